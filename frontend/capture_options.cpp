@@ -1,0 +1,99 @@
+#include "frontend/capture_options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace mirax {
+
+namespace {
+
+bool parse_number(const char* text, unsigned long max, unsigned long& value) {
+    if (!text || !*text || *text == '-' || *text == '+') return false;
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtoul(text, &end, 10);
+    return errno == 0 && *end == '\0' && value <= max;
+}
+
+}  // namespace
+
+const char* capture_usage() {
+    return "Usage: mirax-capture [OPTION]...\n"
+           "Run the mirax intro headless on the virtual PC and write what it shows.\n"
+           "\n"
+           "  --frames N           run at most N frames (default 7339), then press Esc\n"
+           "  --esc-at N           press Esc in frame N, so that frame N is the last\n"
+           "  --png DIR            write each frame as DIR/frame-NNNNNN.png (indexed, 320x200);\n"
+           "                       frame-000000.png is the scene before the first frame\n"
+           "  --shadow-png DIR     the same for the picture without the lens\n"
+           "  --from A             write frames from frame A on (default 0)\n"
+           "  --every K            write every K-th frame (default 1)\n"
+           "  --exit-screen FILE   the text screen after shutdown: .bin, .txt, .ans or .png\n"
+           "  --cpu 8086|286|386   the simulated processor (default 386)\n"
+           "  --free-memory P      free conventional memory in paragraphs (default 32768)\n"
+           "  --help               show this help\n"
+           "\n"
+           "The exit status is the intro's return code; 2 means bad options.\n";
+}
+
+std::string parse_capture_options(int argc, char** argv, CaptureOptions& options) {
+    uint32_t frames = 7339;
+    uint32_t esc_at = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&](const char* what) -> const char* {
+            if (i + 1 >= argc) return nullptr;
+            (void)what;
+            return argv[++i];
+        };
+        unsigned long n = 0;
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--frames" || arg == "--esc-at" || arg == "--from" || arg == "--every") {
+            const char* v = value(arg.c_str());
+            if (!v) return arg + " needs a number";
+            unsigned long min = (arg == "--from") ? 0 : 1;
+            if (!parse_number(v, 0xFFFFFFFEul, n) || n < min) {
+                return "invalid value '" + std::string(v) + "' for " + arg +
+                       (min ? " (a whole number of at least 1)" : " (a whole number)");
+            }
+            if (arg == "--frames") frames = uint32_t(n);
+            if (arg == "--esc-at") esc_at = uint32_t(n);
+            if (arg == "--from") options.from = uint32_t(n);
+            if (arg == "--every") options.every = uint32_t(n);
+        } else if (arg == "--png" || arg == "--shadow-png" || arg == "--exit-screen") {
+            const char* v = value(arg.c_str());
+            if (!v || !*v) return arg + " needs a path";
+            if (arg == "--png") options.png_dir = v;
+            if (arg == "--shadow-png") options.shadow_png_dir = v;
+            if (arg == "--exit-screen") options.exit_screen_path = v;
+        } else if (arg == "--cpu") {
+            const char* v = value(arg.c_str());
+            if (!v) return "--cpu needs 8086, 286 or 386";
+            std::string cpu = v;
+            if (cpu == "8086") {
+                options.cpu = CpuModel::i8086;
+            } else if (cpu == "286") {
+                options.cpu = CpuModel::i286;
+            } else if (cpu == "386") {
+                options.cpu = CpuModel::i386;
+            } else {
+                return "invalid value '" + cpu + "' for --cpu (8086, 286 or 386)";
+            }
+        } else if (arg == "--free-memory") {
+            const char* v = value(arg.c_str());
+            if (!v) return "--free-memory needs a number of paragraphs";
+            if (!parse_number(v, 0xFFFF, n)) {
+                return "invalid value '" + std::string(v) + "' for --free-memory (0..65535 paragraphs)";
+            }
+            options.free_paragraphs = uint16_t(n);
+        } else {
+            return "unknown option '" + arg + "'";
+        }
+    }
+    options.last_frame = (esc_at != 0 && esc_at < frames) ? esc_at : frames;
+    return {};
+}
+
+}  // namespace mirax

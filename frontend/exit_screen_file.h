@@ -1,0 +1,15 @@
+// Saving the text screen left after shutdown.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+
+namespace mirax {
+
+// Writes the 4000 bytes of the text screen to `path` in the form its
+// extension names: .bin (raw cells), .txt (UTF-8), .ans (ANSI colours) or
+// .png (rendered). Returns an empty string or the error.
+std::string write_exit_screen_file(const std::string& path, const uint8_t* cells);
+
+}  // namespace mirax

@@ -1,0 +1,40 @@
+// The two pictures every drawing module works on: the mode-13h screen and
+// the ShadowFrame, the picture without the lens. Offsets are y*320+x in
+// 16-bit arithmetic.
+#pragma once
+
+#include <stdint.h>
+
+#include "intro/core/platform.h"
+
+namespace mirax {
+
+constexpr uint16_t SCREEN_WIDTH = 320;
+constexpr uint16_t SCREEN_HEIGHT = 200;
+constexpr uint16_t SCREEN_BYTES = 64000;  // also the size of the ShadowFrame
+
+struct Canvas {
+    Pc* pc = nullptr;
+    uint16_t shadow_segment = 0;  // the ShadowFrame block from DOS
+};
+
+// Writes one pixel to the screen and the ShadowFrame alike. Offsets at or
+// beyond 64000 lie outside the ShadowFrame and are dropped from both, so no
+// content can write past the block.
+inline void plot(const Canvas& canvas, uint16_t offset, uint8_t colour) {
+    if (offset >= SCREEN_BYTES) return;
+    mem_write(*canvas.pc, VIDEO_SEGMENT, offset, colour);
+    mem_write(*canvas.pc, canvas.shadow_segment, offset, colour);
+}
+
+// The ShadowFrame pixel at `offset`, which must be below 64000.
+inline uint8_t shadow_pixel(const Canvas& canvas, uint16_t offset) {
+    return mem_read(*canvas.pc, canvas.shadow_segment, offset);
+}
+
+// Writes the screen alone (the lens does this, nothing else).
+inline void screen_pixel(const Canvas& canvas, uint16_t offset, uint8_t colour) {
+    mem_write(*canvas.pc, VIDEO_SEGMENT, offset, colour);
+}
+
+}  // namespace mirax

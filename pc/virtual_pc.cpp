@@ -1,0 +1,202 @@
+#include "pc/virtual_pc.h"
+
+#include <algorithm>
+
+namespace mirax {
+
+namespace {
+constexpr uint32_t ADDRESS_SPACE = 0x110000;  // FFFF:FFFF is 10FFEFh
+constexpr uint32_t VIDEO_BASE = 0xA0000;
+constexpr uint32_t VIDEO_END = 0xB0000;
+constexpr uint32_t TEXT_BASE = 0xB8000;
+constexpr uint32_t TEXT_END = 0xC0000;
+constexpr uint32_t CONVENTIONAL_END = 0xA0000;
+
+// FLAGS bits a real-mode program can change on each processor: carry,
+// parity, aux, zero, sign, trap, interrupt, direction, overflow; the 386 also
+// keeps IOPL and NT. Bit 1 always reads 1.
+constexpr uint16_t FLAGS_COMMON = 0x0FD5;
+constexpr uint16_t FLAGS_386_EXTRA = 0x7000;
+}  // namespace
+
+Pc::Pc(const PcConfig& config) : config_(config), memory_(ADDRESS_SPACE, 0) {
+    irq_mask_ = config.boot_irq_mask;
+    uint32_t pool_limit = (CONVENTIONAL_END >> 4) - POOL_SEGMENT;
+    if (config_.free_paragraphs > pool_limit) config_.free_paragraphs = uint16_t(pool_limit);
+    // DOS leaves the text screen as the prompt had it: blank cells.
+    for (uint32_t i = TEXT_BASE; i < TEXT_END; i += 2) {
+        memory_[i] = 0x20;
+        memory_[i + 1] = 0x07;
+    }
+}
+
+int Pc::blocks_held() const {
+    return int(std::count_if(blocks_.begin(), blocks_.end(), [](const Block& b) { return b.held; }));
+}
+
+bool Pc::owned(uint32_t linear) const {
+    if (linear >= CONVENTIONAL_END) {
+        return (linear >= VIDEO_BASE && linear < VIDEO_END) || (linear >= TEXT_BASE && linear < TEXT_END);
+    }
+    for (const Block& b : blocks_) {
+        uint32_t start = uint32_t(b.segment) << 4;
+        if (b.held && linear >= start && linear < start + (b.paragraphs << 4)) return true;
+    }
+    return false;
+}
+
+uint8_t Pc::in(uint16_t port) {
+    uint8_t value = 0;
+    switch (port) {
+    case 0x21:
+        value = irq_mask_;
+        break;
+    case 0x60:
+        value = key_latch_;
+        break;
+    case 0x388:
+        ++opl_index_reads_;
+        break;
+    case 0x389:
+        ++opl_data_reads_;
+        break;
+    case 0x3DA:
+        if (!in_retrace_) {
+            in_retrace_ = true;
+            if (observer_) observer_->on_retrace(*this, frames_done_);
+            value = 0x08;
+        } else {
+            in_retrace_ = false;
+            ++frames_done_;
+        }
+        break;
+    default:
+        value = 0xFF;  // nothing on the bus
+        break;
+    }
+    if (config_.trace_ports) port_trace_.push_back({port, value, false});
+    return value;
+}
+
+void Pc::out(uint16_t port, uint8_t value) {
+    if (config_.trace_ports) port_trace_.push_back({port, value, true});
+    switch (port) {
+    case 0x21:
+        irq_mask_ = value;
+        ++irq_mask_writes_;
+        break;
+    case 0x388:
+        opl_index_ = value;
+        break;
+    case 0x389:
+        opl_registers_[opl_index_] = value;
+        ++opl_writes_;
+        if (observer_) observer_->on_opl_write(frames_done_, opl_index_, value);
+        break;
+    case 0x3C8:
+        dac_index_ = value;
+        dac_component_ = 0;
+        break;
+    case 0x3C9:
+        dac_[dac_index_ * 3u + dac_component_] = value & 0x3F;
+        if (++dac_component_ == 3) {
+            dac_component_ = 0;
+            ++dac_index_;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+uint8_t Pc::read(uint16_t segment, uint16_t offset) {
+    uint32_t linear = (uint32_t(segment) << 4) + offset;
+    if (!owned(linear)) ++stray_accesses_;
+    return memory_[linear];
+}
+
+void Pc::write(uint16_t segment, uint16_t offset, uint8_t value) {
+    uint32_t linear = (uint32_t(segment) << 4) + offset;
+    if (!owned(linear)) ++stray_accesses_;
+    memory_[linear] = value;
+}
+
+uint16_t Pc::load_flags(uint16_t flags) {
+    switch (config_.cpu) {
+    case CpuModel::i8086:
+        flags_ = uint16_t((flags & FLAGS_COMMON) | 0xF002);
+        break;
+    case CpuModel::i286:
+        flags_ = uint16_t((flags & FLAGS_COMMON) | 0x0002);
+        break;
+    case CpuModel::i386:
+        flags_ = uint16_t((flags & (FLAGS_COMMON | FLAGS_386_EXTRA)) | 0x0002);
+        break;
+    }
+    return flags_;
+}
+
+void Pc::set_mode(uint8_t mode) {
+    if (observer_) observer_->on_video_mode(*this, mode);
+    ++mode_sets_;
+    video_mode_ = mode;
+    if (mode == 0x13) {
+        std::fill(memory_.begin() + VIDEO_BASE, memory_.begin() + VIDEO_END, 0);
+    } else if (mode == 0x03) {
+        for (uint32_t i = TEXT_BASE; i < TEXT_END; i += 2) {
+            memory_[i] = 0x20;
+            memory_[i + 1] = 0x07;
+        }
+    }
+    cursor_row_ = 0;
+    cursor_column_ = 0;
+}
+
+void Pc::set_cursor(uint8_t row, uint8_t column) {
+    cursor_row_ = row;
+    cursor_column_ = column;
+}
+
+bool Pc::allocate(uint16_t paragraphs, uint16_t* segment) {
+    ++allocations_;
+    if (paragraphs == 0 || pool_used_ + paragraphs > config_.free_paragraphs) return false;
+    Block block;
+    block.segment = uint16_t(POOL_SEGMENT + pool_used_);
+    block.paragraphs = paragraphs;
+    block.held = true;
+    blocks_.push_back(block);
+    pool_used_ += paragraphs;
+    *segment = block.segment;
+    return true;
+}
+
+void Pc::free(uint16_t segment) {
+    ++frees_;
+    for (Block& b : blocks_) {
+        if (b.held && b.segment == segment) b.held = false;
+    }
+}
+
+void Pc::exit(uint8_t code) {
+    exited_ = true;
+    return_code_ = code;
+}
+
+// The seam, for the intro.
+uint8_t port_in(Pc& pc, uint16_t port) { return pc.in(port); }
+void port_out(Pc& pc, uint16_t port, uint8_t value) { pc.out(port, value); }
+uint8_t mem_read(Pc& pc, uint16_t segment, uint16_t offset) { return pc.read(segment, offset); }
+void mem_write(Pc& pc, uint16_t segment, uint16_t offset, uint8_t value) {
+    pc.write(segment, offset, value);
+}
+void mem_copy_in(Pc& pc, uint16_t segment, uint16_t offset, const uint8_t* source, uint16_t count) {
+    for (uint16_t i = 0; i < count; ++i) pc.write(segment, uint16_t(offset + i), source[i]);
+}
+uint16_t cpu_load_flags(Pc& pc, uint16_t flags) { return pc.load_flags(flags); }
+void bios_set_video_mode(Pc& pc, uint8_t mode) { pc.set_mode(mode); }
+void bios_set_cursor(Pc& pc, uint8_t row, uint8_t column) { pc.set_cursor(row, column); }
+bool dos_allocate(Pc& pc, uint16_t paragraphs, uint16_t* segment) { return pc.allocate(paragraphs, segment); }
+void dos_free(Pc& pc, uint16_t segment) { pc.free(segment); }
+void dos_exit(Pc& pc, uint8_t return_code) { pc.exit(return_code); }
+
+}  // namespace mirax
