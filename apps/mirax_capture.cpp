@@ -10,6 +10,7 @@
 #include "frontend/capture_options.h"
 #include "frontend/exit_screen_file.h"
 #include "frontend/png_image.h"
+#include "frontend/sound_capture.h"
 #include "intro/core/intro.h"
 #include "intro/core/services.h"
 #include "pc/virtual_pc.h"
@@ -34,7 +35,12 @@ public:
         if (pc.video_mode() == VIDEO_MODE_13H && mode != VIDEO_MODE_13H) write_frame(pc, pc.frames_done());
     }
 
+    void on_opl_write(uint32_t frame, uint8_t reg, uint8_t value) override {
+        if (!options_.wav_path.empty() || !options_.vgm_path.empty()) sound_.record(frame, reg, value);
+    }
+
     const std::string& error() const { return error_; }
+    const SoundRecorder& sound() const { return sound_; }
 
 private:
     bool selected(uint32_t frame) const {
@@ -60,6 +66,7 @@ private:
 
     const CaptureOptions& options_;
     const Intro& intro_;
+    SoundRecorder sound_;
     std::string error_;
 };
 
@@ -102,6 +109,12 @@ int main(int argc, char** argv) {
 
     if (!observer.error().empty()) {
         std::fprintf(stderr, "mirax-capture: %s\n", observer.error().c_str());
+        return 1;
+    }
+    SoundFiles sound_files{options.wav_path, options.vgm_path, options.wav_rate_hz, options.opl_emulator};
+    error = observer.sound().write_files(sound_files, pc.frames_done());
+    if (!error.empty()) {
+        std::fprintf(stderr, "mirax-capture: %s\n", error.c_str());
         return 1;
     }
     if (!options.exit_screen_path.empty()) {
