@@ -9,6 +9,7 @@
 #include "intro/core/intro.h"
 #include "intro/effects/lens.h"
 #include "pc/virtual_pc.h"
+#include "test_support.h"
 
 namespace mirax {
 namespace {
@@ -296,6 +297,18 @@ TEST_F(LensFixture, FullCycleStaysInsideTheShadowFrameAndLeavesNoTrace) {
     EXPECT_EQ(lens.lens_x_step, fresh.lens_x_step);
     EXPECT_EQ(lens.lens_y, fresh.lens_y);
     EXPECT_EQ(lens.lens_y_step, fresh.lens_y_step);
+}
+
+TEST(LensInTheIntro, MovesOneStepPerFrame) {
+    Pc pc;
+    auto intro = std::make_unique<Intro>();
+    EscAtFrame esc(6);
+    pc.set_observer(&esc);
+    intro_main(pc, *intro);
+    EXPECT_EQ(pc.frames_done(), 6u);
+    EXPECT_EQ(intro->lens.lens_x, 16);
+    EXPECT_EQ(intro->lens.lens_y, 58);
+    EXPECT_EQ(pc.stray_accesses(), 0u);
 }
 
 }  // namespace
