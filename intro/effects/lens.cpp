@@ -32,25 +32,24 @@ void draw_edge_row(const Canvas& canvas, const int16_t* entries, uint16_t row_or
     }
 }
 
+// One coordinate of the bounce: a new position at or above `limit` turns
+// the motion back, one at or below 0 turns it forward (signed comparisons).
+// The position itself is never clamped, so it overshoots by one step.
+void bounce(int16_t& position, int16_t& step, int16_t limit, int16_t speed) {
+    int16_t next = int16_t(position + step);
+    if (next >= limit) {
+        step = int16_t(-speed);
+    } else if (next <= 0) {
+        step = speed;
+    }
+    position = next;
+}
+
 }  // namespace
 
 void lens_step(Lens& lens, const Canvas& canvas) {
-    int16_t x = int16_t(lens.lens_x + lens.lens_x_step);
-    if (x >= LENS_X_LIMIT) {
-        lens.lens_x_step = -LENS_X_SPEED;
-    } else if (x <= 0) {
-        lens.lens_x_step = LENS_X_SPEED;
-    }
-    lens.lens_x = x;
-
-    int16_t y = int16_t(lens.lens_y + lens.lens_y_step);
-    if (y >= LENS_Y_LIMIT) {
-        lens.lens_y_step = -LENS_Y_SPEED;
-    } else if (y <= 0) {
-        lens.lens_y_step = LENS_Y_SPEED;
-    }
-    lens.lens_y = y;
-
+    bounce(lens.lens_x, lens.lens_x_step, LENS_X_LIMIT, LENS_X_SPEED);
+    bounce(lens.lens_y, lens.lens_y_step, LENS_Y_LIMIT, LENS_Y_SPEED);
     // Arithmetic shift: quarter row -2 is screen row -1.
     draw_lens(canvas, lens.lens_x, int16_t(lens.lens_y >> 2));
 }
