@@ -30,14 +30,14 @@ void next_event(Sequencer& sequencer, Pc& pc, PaletteBuffer& palette, uint8_t ch
     flash(palette, channel);
     TrackPosition& track = sequencer.track_table[channel];
     uint16_t at = track.read_position;
-    uint8_t byte = TUNE[at++];
+    uint8_t byte = sequencer.tune[at++];
     while (byte == TRACK_END) {
         at = track.restart_position;
-        byte = TUNE[at++];
+        byte = sequencer.tune[at++];
     }
     if (byte >= LENGTH_BYTE_FIRST) {
         sequencer.note_length[channel] = static_cast<uint8_t>(byte - (LENGTH_BYTE_FIRST + 1));
-        byte = TUNE[at++];
+        byte = sequencer.tune[at++];
     }
     set_frequency(pc, channel, note_frequency_word(byte));
     sequencer.note_countdown[channel] = static_cast<int8_t>(sequencer.note_length[channel]);

@@ -21,13 +21,14 @@ constexpr uint8_t FLASH_GREEN = 30;
 constexpr uint8_t FLASH_BLUE = 62;
 constexpr uint8_t FLASH_FADE_STEP = 2;
 
-// Where a channel reads its track: both are offsets into TUNE.
+// Where a channel reads its track: both are offsets into the tune data.
 struct TrackPosition {
     uint16_t read_position = 0;     // next event; advanced by the player
     uint16_t restart_position = 0;  // the track's first byte; never changed
 };
 
 struct Sequencer {
+    const uint8_t* tune = TUNE;  // the track bytes that the positions index
     TrackPosition track_table[TRACK_COUNT] = {
         {track_offset(0), track_offset(0)}, {track_offset(1), track_offset(1)},
         {track_offset(2), track_offset(2)}, {track_offset(3), track_offset(3)},
