@@ -8,7 +8,7 @@ namespace mirax {
 
 namespace {
 constexpr int REQUESTED_RATE_HZ = 48000;
-constexpr uint16_t REQUESTED_BUFFER_SAMPLES = 512;  // 10.7 ms at 48 kHz
+constexpr uint16_t REQUESTED_BUFFER_SAMPLES = 480;  // 10 ms at 48 kHz
 constexpr uint32_t LEAD_MARGIN_MS = 3;              // the intro's work in a frame, and jitter
 
 void say_silent(const char* what) {

@@ -1,15 +1,21 @@
 #include "frontend/live_schedule.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace mirax {
 
 namespace {
-// The offset follows the clock through a running mean of the error over
-// about 16 buffers, by at most this many samples per buffer: enough for any
-// crystal, and callback jitter does not shake the writes around.
-constexpr int64_t MAX_STEP_SAMPLES = 16;
-constexpr int64_t ERROR_SCALE = 16;
+// The offset follows the clock like a phase-locked loop: a running mean of
+// the error over about 32 buffers (so callback jitter does not shake the
+// writes around), corrected by a sixteenth of it per buffer plus the learned
+// drift per buffer, which takes out the steady error a crystal's drift
+// would leave. At most a quarter of a buffer per buffer: enough even for a
+// device paced by a sleeping timer that runs a tenth off.
+constexpr double ERROR_MEAN_BUFFERS = 32;
+constexpr double PROPORTIONAL_GAIN = 1.0 / 16;
+constexpr double DRIFT_GAIN = 1.0 / 4096;
+constexpr int64_t MAX_STEP_DIVISOR = 4;
 }  // namespace
 
 int64_t clock_samples(uint64_t elapsed_ticks, uint64_t ticks_per_second, uint32_t rate_hz) {
@@ -23,20 +29,22 @@ void LiveSchedule::push(const OplWrite& write) {
     incoming_.push_back(write);
 }
 
-void LiveSchedule::follow_clock(int64_t clock_samples) {
+void LiveSchedule::follow_clock(int64_t clock_samples, size_t samples) {
     // Where the offset should be for this buffer to start `lead_` samples
     // behind the clock.
-    int64_t target = int64_t(position_) + lead_ - clock_samples;
+    double target = double(int64_t(position_) + lead_ - clock_samples);
     if (!started_) {
         started_ = true;
-        offset_ = target;
+        exact_offset_ = target;
+        offset_ = int64_t(target);
         return;
     }
-    int64_t error = (target - offset_) * ERROR_SCALE;
-    smoothed_error_ += (error - smoothed_error_) / 16;
-    int64_t step = std::clamp(smoothed_error_ / (ERROR_SCALE * 8), -MAX_STEP_SAMPLES, MAX_STEP_SAMPLES);
-    offset_ += step;
-    smoothed_error_ -= step * ERROR_SCALE;
+    mean_error_ += (target - exact_offset_ - mean_error_) / ERROR_MEAN_BUFFERS;
+    drift_per_buffer_ += mean_error_ * DRIFT_GAIN;
+    double max_step = double(samples) / MAX_STEP_DIVISOR;
+    double step = std::clamp(drift_per_buffer_ + mean_error_ * PROPORTIONAL_GAIN, -max_step, max_step);
+    exact_offset_ += step;
+    offset_ = std::llround(exact_offset_);
 }
 
 void LiveSchedule::fill(OplChip& chip, int16_t* out, size_t samples, int64_t clock_samples) {
@@ -45,7 +53,7 @@ void LiveSchedule::fill(OplChip& chip, int16_t* out, size_t samples, int64_t clo
         queue_.insert(queue_.end(), incoming_.begin(), incoming_.end());
         incoming_.clear();
     }
-    follow_clock(clock_samples);
+    follow_clock(clock_samples, samples);
     uint64_t end = position_ + samples;
     while (position_ < end) {
         uint64_t until = end;

@@ -45,7 +45,7 @@ public:
     int64_t worst_lateness() const { return worst_lateness_; }
 
 private:
-    void follow_clock(int64_t clock_samples);
+    void follow_clock(int64_t clock_samples, size_t samples);
 
     uint32_t rate_hz_ = 0;
     int64_t lead_ = 0;
@@ -55,7 +55,9 @@ private:
     uint64_t position_ = 0;
     bool started_ = false;
     int64_t offset_ = 0;
-    int64_t smoothed_error_ = 0;  // in 1/16 samples
+    double exact_offset_ = 0;
+    double mean_error_ = 0;
+    double drift_per_buffer_ = 0;
     uint64_t late_writes_ = 0;
     int64_t worst_lateness_ = 0;
 };

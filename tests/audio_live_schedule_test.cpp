@@ -30,6 +30,7 @@ struct DeviceCase {
     const char* name;
     double drift_ppm;      // how much faster the device consumes than nominal
     double max_jitter_ms;  // each callback comes up to this much late
+    double max_spread_ms;  // how far the delay may wander once settled
 };
 
 class LiveScheduleOnADevice : public ::testing::TestWithParam<DeviceCase> {};
@@ -77,13 +78,16 @@ TEST_P(LiveScheduleOnADevice, WritesStayAtAFixedShortDelayBehindTheirFramesForAn
     // Plus one device buffer still queued ahead of the one being written.
     EXPECT_LT(most + buffer / device_rate, 0.050) << "latency";
     EXPECT_GT(least, 0.0);
-    EXPECT_LT(most - least, 0.002) << "the writes wander against their frames";
+    EXPECT_LT(most - least, GetParam().max_spread_ms * 1e-3) << "the writes wander against their frames";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Devices, LiveScheduleOnADevice,
-    ::testing::Values(DeviceCase{"Exact", 0, 0}, DeviceCase{"Fast100ppm", 100, 0}, DeviceCase{"Slow100ppm", -100, 0},
-                      DeviceCase{"Slow300ppmJittery", -300, 4}, DeviceCase{"Fast300ppmJittery", 300, 4}),
+    ::testing::Values(DeviceCase{"Exact", 0, 0, 0.1}, DeviceCase{"Fast100ppm", 100, 0, 0.2},
+                      DeviceCase{"Slow100ppm", -100, 0, 0.2}, DeviceCase{"Slow300ppmJittery", -300, 4, 2},
+                      DeviceCase{"Fast300ppmJittery", 300, 4, 2},
+                      // SDL's file-writing driver sleeps between buffers and runs this slow here.
+                      DeviceCase{"Slow14PercentJittery", -140000, 2, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LiveSchedule, ClockSamplesAreExactForLongRuns) {
