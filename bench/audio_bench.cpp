@@ -2,19 +2,20 @@
 // emulator: mirax-capture --wav (the whole program: the intro on the
 // virtual PC, the write log, the render and the file) and the same register
 // writes rendered straight into the same emulator, measured in one run.
+#include <adplug/nemuopl.h>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "frontend/opl_chip.h"
-#include "frontend/opl_render.h"
+#include "frontend/sound_timing.h"
 #include "intro/core/intro.h"
 #include "intro/core/services.h"
 #include "pc/virtual_pc.h"
@@ -51,16 +52,28 @@ double capture_cpu_seconds(const std::string& wav) {
     return cpu_seconds(usage);
 }
 
+// The bare emulator: AdPlug's Nuked OPL3 fed the writes at their samples,
+// its stereo output thrown away.
 double direct_cpu_seconds(const std::vector<OplWrite>& writes) {
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
-    auto chip = make_opl_chip(DEFAULT_OPL_EMULATOR, OPL_NATIVE_RATE_HZ);
-    int64_t sum = 0;
-    render_opl_writes(*chip, writes, PASS_FRAMES + 1, OPL_NATIVE_RATE_HZ, [&](const int16_t* s, size_t n) {
-        sum += s[n - 1];
-        return true;
-    });
-    benchmark::DoNotOptimize(sum);
+    CNemuopl opl(OPL_NATIVE_RATE_HZ);
+    std::vector<short> buffer(2 * 4096);
+    uint64_t position = 0;
+    auto render_until = [&](uint64_t sample) {
+        while (position < sample) {
+            int n = int(std::min<uint64_t>(sample - position, 4096));
+            opl.update(buffer.data(), n);
+            benchmark::DoNotOptimize(buffer.data());
+            position += uint64_t(n);
+        }
+    };
+    for (const OplWrite& w : writes) {
+        if (w.frame > PASS_FRAMES) break;
+        render_until(sample_of_frame(w.frame, OPL_NATIVE_RATE_HZ));
+        opl.write(w.reg, w.value);
+    }
+    render_until(sample_of_frame(PASS_FRAMES + 1, OPL_NATIVE_RATE_HZ));
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
     return cpu_seconds(after) - cpu_seconds(before);
@@ -73,8 +86,10 @@ void BM_CaptureWavAgainstBareEmulator(benchmark::State& state) {
     pc.set_observer(&recorder);
     intro_main(pc, *intro);
     std::string wav = (std::filesystem::temp_directory_path() / ("mirax-bench-" + std::to_string(getpid()) + ".wav")).string();
-    double capture_total = 0;
-    double direct_total = 0;
+    // The least time of each over the iterations: other work on the machine
+    // only ever adds to a measurement.
+    double capture_least = 1e9;
+    double direct_least = 1e9;
     for (auto _ : state) {
         double capture = capture_cpu_seconds(wav);
         if (capture < 0) {
@@ -82,19 +97,18 @@ void BM_CaptureWavAgainstBareEmulator(benchmark::State& state) {
             break;
         }
         double direct = direct_cpu_seconds(recorder.writes);
-        capture_total += capture;
-        direct_total += direct;
+        capture_least = std::min(capture_least, capture);
+        direct_least = std::min(direct_least, direct);
         state.SetIterationTime(capture);
     }
     std::filesystem::remove(wav);
     double pass_seconds = double(PASS_FRAMES) * 800 * 449 / 25175000;
-    double n = double(state.iterations());
-    state.counters["capture_cpu_s"] = capture_total / n;
-    state.counters["emulator_cpu_s"] = direct_total / n;
-    state.counters["overhead_pct"] = 100.0 * (capture_total - direct_total) / direct_total;
-    state.counters["realtime_factor"] = pass_seconds * n / capture_total;
+    state.counters["capture_cpu_s"] = capture_least;
+    state.counters["emulator_cpu_s"] = direct_least;
+    state.counters["overhead_pct"] = 100.0 * (capture_least - direct_least) / direct_least;
+    state.counters["realtime_factor"] = pass_seconds / capture_least;
 }
-BENCHMARK(BM_CaptureWavAgainstBareEmulator)->UseManualTime()->Iterations(3)->Unit(benchmark::kSecond);
+BENCHMARK(BM_CaptureWavAgainstBareEmulator)->UseManualTime()->Iterations(5)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace mirax
