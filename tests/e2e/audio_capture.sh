@@ -63,4 +63,13 @@ if grep -q "cannot initialise video\|cannot open a window\|cannot create a rende
 fi
 [ $rc = 0 ] || [ $rc = 124 ] || { cat "$dir/err"; fail "mirax exit $rc"; }
 [ "$(grep -c "running without sound" "$dir/err")" = 1 ] || { cat "$dir/err"; fail "the no-sound notice is not there once"; }
+
+# Live sound through SDL's file-writing driver: the tune reaches the
+# device. The driver's output lasts about as long as the run.
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$dir/live.raw" SDL_VIDEODRIVER=offscreen \
+    timeout -s INT 3 "$mirax" >/dev/null 2>"$dir/err"
+[ -s "$dir/live.raw" ] || { cat "$dir/err"; fail "no live sound"; }
+grep -q "running without sound" "$dir/err" && fail "the disk driver was not taken"
+loud=$(od -An -v -t d2 -w2 "$dir/live.raw" | awk '$1 > 2000 || $1 < -2000 { n++ } END { print n + 0 }')
+[ "$loud" -gt 1000 ] || fail "the live sound is silent ($loud loud samples)"
 echo PASS
