@@ -31,7 +31,7 @@ public:
         if (frames_done + 1 >= PASS_FRAMES) pc.key_byte(ESC_MAKE_CODE);
     }
     void on_opl_write(uint32_t frame, uint8_t reg, uint8_t value) override { writes.push_back({frame, reg, value}); }
-    std::vector<OplWrite> writes;
+    std::vector<OplFrameWrite> writes;
 };
 
 double cpu_seconds(const rusage& r) {
@@ -54,7 +54,7 @@ double capture_cpu_seconds(const std::string& wav) {
 
 // The bare emulator: AdPlug's Nuked OPL3 fed the writes at their samples,
 // its stereo output thrown away.
-double direct_cpu_seconds(const std::vector<OplWrite>& writes) {
+double direct_cpu_seconds(const std::vector<OplFrameWrite>& writes) {
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
     CNemuopl opl(OPL_NATIVE_RATE_HZ);
@@ -68,7 +68,7 @@ double direct_cpu_seconds(const std::vector<OplWrite>& writes) {
             position += uint64_t(n);
         }
     };
-    for (const OplWrite& w : writes) {
+    for (const OplFrameWrite& w : writes) {
         if (w.frame > PASS_FRAMES) break;
         render_until(sample_of_frame(w.frame, OPL_NATIVE_RATE_HZ));
         opl.write(w.reg, w.value);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "frontend/opl_chip.h"
 #include "frontend/sound_timing.h"
 #include "pc/virtual_pc.h"
 
@@ -23,7 +24,7 @@ struct CaptureOptions {
     std::string wav_path;
     uint32_t wav_rate_hz = OPL_NATIVE_RATE_HZ;
     std::string vgm_path;
-    std::string opl_emulator = "nuked";  // see opl_chip.h
+    std::string opl_emulator = DEFAULT_OPL_EMULATOR;
     bool help = false;
 };
 

@@ -24,7 +24,7 @@ int64_t clock_samples(uint64_t elapsed_ticks, uint64_t ticks_per_second, uint32_
     return int64_t(whole * rate_hz + part * rate_hz / ticks_per_second);
 }
 
-void LiveSchedule::push(const OplWrite& write) {
+void LiveSchedule::push(const OplFrameWrite& write) {
     std::lock_guard<std::mutex> lock(mutex_);
     incoming_.push_back(write);
 }

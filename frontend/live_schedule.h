@@ -31,7 +31,7 @@ public:
     LiveSchedule(uint32_t rate_hz, uint32_t lead_samples) : rate_hz_(rate_hz), lead_(lead_samples) {}
 
     // Intro thread.
-    void push(const OplWrite& write);
+    void push(const OplFrameWrite& write);
 
     // Audio thread: the next `samples` of the stream. `clock_samples` is the
     // frame clock now: the time since frame 0 began, in samples.
@@ -50,8 +50,8 @@ private:
     uint32_t rate_hz_ = 0;
     int64_t lead_ = 0;
     std::mutex mutex_;
-    std::vector<OplWrite> incoming_;  // guarded by mutex_
-    std::deque<OplWrite> queue_;      // audio thread only
+    std::vector<OplFrameWrite> incoming_;  // guarded by mutex_
+    std::deque<OplFrameWrite> queue_;      // audio thread only
     uint64_t position_ = 0;
     bool started_ = false;
     int64_t offset_ = 0;

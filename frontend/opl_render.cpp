@@ -8,7 +8,7 @@ namespace {
 constexpr size_t RENDER_CHUNK_SAMPLES = 4096;
 }
 
-bool render_opl_writes(OplChip& chip, const std::vector<OplWrite>& writes, uint32_t end_frame,
+bool render_opl_writes(OplChip& chip, const std::vector<OplFrameWrite>& writes, uint32_t end_frame,
                        uint32_t rate_hz, const SampleSink& sink) {
     std::vector<int16_t> buffer(RENDER_CHUNK_SAMPLES);
     uint64_t position = 0;
@@ -21,7 +21,7 @@ bool render_opl_writes(OplChip& chip, const std::vector<OplWrite>& writes, uint3
         }
         return true;
     };
-    for (const OplWrite& w : writes) {
+    for (const OplFrameWrite& w : writes) {
         if (w.frame >= end_frame) break;
         if (!render_until(sample_of_frame(w.frame, rate_hz))) return false;
         chip.write(w.reg, w.value);

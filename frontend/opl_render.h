@@ -19,7 +19,7 @@ using SampleSink = std::function<bool(const int16_t* samples, size_t count)>;
 // Renders samples [0, sample_of_frame(end_frame, rate_hz)). `writes` must be
 // in frame order; writes of end_frame or later are not played. Returns false
 // if the sink stopped it.
-bool render_opl_writes(OplChip& chip, const std::vector<OplWrite>& writes, uint32_t end_frame,
+bool render_opl_writes(OplChip& chip, const std::vector<OplFrameWrite>& writes, uint32_t end_frame,
                        uint32_t rate_hz, const SampleSink& sink);
 
 }  // namespace mirax

@@ -25,7 +25,7 @@ struct SoundFiles {
 class SoundRecorder {
 public:
     void record(uint32_t frame, uint8_t reg, uint8_t value) { writes_.push_back({frame, reg, value}); }
-    const std::vector<OplWrite>& writes() const { return writes_; }
+    const std::vector<OplFrameWrite>& writes() const { return writes_; }
 
     // Writes the requested files for frames 0 .. frames_done (the sound
     // lasts until frame frames_done + 1 would begin). Returns the first
@@ -33,7 +33,7 @@ public:
     std::string write_files(const SoundFiles& files, uint32_t frames_done) const;
 
 private:
-    std::vector<OplWrite> writes_;
+    std::vector<OplFrameWrite> writes_;
 };
 
 }  // namespace mirax

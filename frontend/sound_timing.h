@@ -28,7 +28,7 @@ constexpr uint64_t sample_of_frame(uint32_t frame, uint32_t rate_hz) {
 
 // One value written to an OPL2 register during a frame (0 = before the
 // first frame).
-struct OplWrite {
+struct OplFrameWrite {
     uint32_t frame = 0;
     uint8_t reg = 0;
     uint8_t value = 0;

@@ -34,7 +34,7 @@ void emit_wait(std::vector<uint8_t>& out, uint64_t samples) {
 
 }  // namespace
 
-VgmFile build_vgm(const std::vector<OplWrite>& writes, uint32_t end_frame, uint32_t loop_frame) {
+VgmFile build_vgm(const std::vector<OplFrameWrite>& writes, uint32_t end_frame, uint32_t loop_frame) {
     VgmFile vgm;
     uint64_t total = sample_of_frame(end_frame, VGM_RATE_HZ);
     if (total > 0xFFFFFFFFu) {
@@ -57,7 +57,7 @@ VgmFile build_vgm(const std::vector<OplWrite>& writes, uint32_t end_frame, uint3
         emit_wait(out, sample - position);
         position = sample;
     };
-    for (const OplWrite& w : writes) {
+    for (const OplFrameWrite& w : writes) {
         if (w.frame >= end_frame) break;
         advance_to(sample_of_frame(w.frame, VGM_RATE_HZ));
         out.push_back(VGM_WRITE_YM3812);

@@ -42,6 +42,6 @@ struct VgmFile {
 // sample, lasting up to the start of end_frame. With loop_frame in
 // 1 .. end_frame - 1 the loop starts at that frame's first sample;
 // loop_frame 0 means no loop.
-VgmFile build_vgm(const std::vector<OplWrite>& writes, uint32_t end_frame, uint32_t loop_frame);
+VgmFile build_vgm(const std::vector<OplFrameWrite>& writes, uint32_t end_frame, uint32_t loop_frame);
 
 }  // namespace mirax

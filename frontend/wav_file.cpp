@@ -11,7 +11,7 @@
 
 namespace mirax {
 
-std::string write_opl_wav(const std::string& path, OplChip& chip, const std::vector<OplWrite>& writes,
+std::string write_opl_wav(const std::string& path, OplChip& chip, const std::vector<OplFrameWrite>& writes,
                           uint32_t end_frame, uint32_t rate_hz) {
     std::string temporary = temporary_name_for(path);
     SF_INFO info{};

@@ -22,7 +22,7 @@ namespace mirax {
 namespace {
 
 // Two notes on channel 0 with a gap longer than one 16-bit VGM wait.
-const std::vector<OplWrite> TWO_NOTES = {
+const std::vector<OplFrameWrite> TWO_NOTES = {
     {0, 0x01, 0x20}, {0, 0x20, 0x01}, {0, 0x23, 0x01}, {0, 0x40, 0x10}, {0, 0x43, 0x00},
     {0, 0x60, 0xF2}, {0, 0x63, 0xF2}, {0, 0x80, 0x74}, {0, 0x83, 0x74}, {0, 0xC0, 0x06},
     {1, 0xA0, 0x6B}, {1, 0xB0, 0x31}, {40, 0xB0, 0x11}, {41, 0xA0, 0x98}, {41, 0xB0, 0x32},
@@ -138,8 +138,8 @@ TEST(CaptureVgm, HoldsEveryWriteOfTheRunAndLoopsAtTheSecondPass) {
         EXPECT_EQ(sample_of_frame(f, 44100), s) << "a write between frames";
         return f;
     };
-    std::vector<OplWrite> first;
-    std::vector<OplWrite> second;
+    std::vector<OplFrameWrite> first;
+    std::vector<OplFrameWrite> second;
     for (const TimedWrite& w : vgm_writes(commands)) {
         uint32_t f = frame_of(w.sample);
         if (f >= 1 && f <= 4096) first.push_back({f, w.reg, w.value});

@@ -48,7 +48,7 @@ TEST(SoundTiming, FrameStartsAreRoundedDownAndExactForAnyFrame) {
 
 TEST(SoundRender, EachWriteTakesEffectAtItsFramesSampleAndTheStreamEndsAtEndFrame) {
     PositionChip chip;
-    std::vector<OplWrite> writes = {{0, 0x01, 0x20}, {0, 0xB0, 0x00}, {1, 0xA0, 0x6B}, {1, 0xB0, 0x21},
+    std::vector<OplFrameWrite> writes = {{0, 0x01, 0x20}, {0, 0xB0, 0x00}, {1, 0xA0, 0x6B}, {1, 0xB0, 0x21},
                                     {2000, 0xB0, 0x01}, {2999, 0x20, 0x40}, {3000, 0xB0, 0x22}};
     std::vector<int16_t> stream;
     bool done = render_opl_writes(chip, writes, 3000, 49716, [&](const int16_t* s, size_t n) {

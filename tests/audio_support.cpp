@@ -69,9 +69,9 @@ std::vector<TimedWrite> vgm_writes(const std::vector<VgmCommand>& commands) {
     return writes;
 }
 
-std::vector<TimedWrite> timed_writes(const std::vector<OplWrite>& writes, uint32_t rate_hz) {
+std::vector<TimedWrite> timed_writes(const std::vector<OplFrameWrite>& writes, uint32_t rate_hz) {
     std::vector<TimedWrite> timed;
-    for (const OplWrite& w : writes) timed.push_back({sample_of_frame(w.frame, rate_hz), w.reg, w.value});
+    for (const OplFrameWrite& w : writes) timed.push_back({sample_of_frame(w.frame, rate_hz), w.reg, w.value});
     return timed;
 }
 

@@ -35,7 +35,7 @@ struct TimedWrite {
     bool operator==(const TimedWrite&) const = default;
 };
 std::vector<TimedWrite> vgm_writes(const std::vector<VgmCommand>& commands);
-std::vector<TimedWrite> timed_writes(const std::vector<OplWrite>& writes, uint32_t rate_hz);
+std::vector<TimedWrite> timed_writes(const std::vector<OplFrameWrite>& writes, uint32_t rate_hz);
 
 // Mono 16-bit samples of a WAV file and its rate.
 std::vector<int16_t> read_wav(const std::string& path, int* rate_hz = nullptr);
@@ -47,7 +47,7 @@ public:
     explicit OplWriteLog(uint32_t last_frame) : last_frame_(last_frame) {}
     void on_retrace(Pc& pc, uint32_t frames_done) override;
     void on_opl_write(uint32_t frame, uint8_t reg, uint8_t value) override { writes.push_back({frame, reg, value}); }
-    std::vector<OplWrite> writes;
+    std::vector<OplFrameWrite> writes;
 
 private:
     uint32_t last_frame_;

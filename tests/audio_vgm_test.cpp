@@ -9,7 +9,7 @@ namespace {
 
 // A note on channel 0, a repeated key-on, a gap of 291 frames (longer than
 // one 16-bit wait) with the loop point inside it, and a last write.
-const std::vector<OplWrite> FIXTURE = {
+const std::vector<OplFrameWrite> FIXTURE = {
     {0, 0x01, 0x20}, {0, 0x20, 0x01}, {1, 0xA0, 0x6B}, {1, 0xB0, 0x31},
     {9, 0xB0, 0x11}, {9, 0xB0, 0x31}, {300, 0xB0, 0x00},
 };
@@ -72,7 +72,7 @@ TEST(Vgm, CommandsHoldEveryWriteAtItsSampleWithTheLoopAtItsFrame) {
 TEST(Vgm, WaitsAreMergedAndSplitOnlyWhereTheyMust) {
     // 1354 frames are 851969 samples, 14 more than 13 full 16-bit waits.
     struct Case {
-        std::vector<OplWrite> writes;
+        std::vector<OplFrameWrite> writes;
         uint32_t end_frame;
         uint32_t loop_frame;
         size_t max_waits;  // wait commands at most
