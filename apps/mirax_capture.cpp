@@ -22,7 +22,8 @@ using namespace mirax;
 // Presses Esc in the chosen frame and writes the selected frames as PNG.
 class CaptureObserver : public PcObserver {
 public:
-    CaptureObserver(const CaptureOptions& options, const Intro& intro) : options_(options), intro_(intro) {}
+    CaptureObserver(const CaptureOptions& options, const Intro& intro, const Pc& pc)
+        : options_(options), intro_(intro), pc_(pc) {}
 
     void on_retrace(Pc& pc, uint32_t frames_done) override {
         write_frame(pc, frames_done);
@@ -36,7 +37,8 @@ public:
     }
 
     void on_opl_write(uint32_t frame, uint8_t reg, uint8_t value) override {
-        if (!options_.wav_path.empty() || !options_.vgm_path.empty()) sound_.record(frame, reg, value);
+        if (options_.wav_path.empty() && options_.vgm_path.empty()) return;
+        sound_.record(shutdown_started(pc_) ? frame + 1 : frame, reg, value);
     }
 
     const std::string& error() const { return error_; }
@@ -66,6 +68,7 @@ private:
 
     const CaptureOptions& options_;
     const Intro& intro_;
+    const Pc& pc_;
     SoundRecorder sound_;
     std::string error_;
 };
@@ -102,7 +105,7 @@ int main(int argc, char** argv) {
     config.free_paragraphs = options.free_paragraphs;
     Pc pc(config);
     auto intro = std::make_unique<Intro>();
-    CaptureObserver observer(options, *intro);
+    CaptureObserver observer(options, *intro, pc);
     pc.set_observer(&observer);
     uint8_t code = intro_main(pc, *intro);
     pc.set_observer(nullptr);

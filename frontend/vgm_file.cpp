@@ -58,7 +58,7 @@ VgmFile build_vgm(const std::vector<OplFrameWrite>& writes, uint32_t end_frame, 
         position = sample;
     };
     for (const OplFrameWrite& w : writes) {
-        if (w.frame >= end_frame) break;
+        if (w.frame > end_frame) break;
         advance_to(sample_of_frame(w.frame, VGM_RATE_HZ));
         out.push_back(VGM_WRITE_YM3812);
         out.push_back(w.reg);

@@ -39,7 +39,9 @@ struct VgmFile {
 };
 
 // The writes of frames 0 .. end_frame - 1, each at its frame's 44100 Hz
-// sample, lasting up to the start of end_frame. With loop_frame in
+// sample, lasting up to the start of end_frame; writes of end_frame itself
+// come last, just before the end command (a looping player makes them right
+// before it jumps back). With loop_frame in
 // 1 .. end_frame - 1 the loop starts at that frame's first sample;
 // loop_frame 0 means no loop.
 VgmFile build_vgm(const std::vector<OplFrameWrite>& writes, uint32_t end_frame, uint32_t loop_frame);

@@ -119,7 +119,13 @@ TEST(CaptureVgm, HoldsEveryWriteOfTheRunAndLoopsAtTheSecondPass) {
     pc.set_observer(&log);
     intro_main(pc, *intro);
     ASSERT_EQ(pc.frames_done(), frames);
+    // The shutdown's chip set-up (its last 107 writes) ends the file, after
+    // the last frame rather than inside it.
+    ASSERT_GT(log.writes.size(), 107u);
+    for (size_t i = log.writes.size() - 107; i < log.writes.size(); ++i) ++log.writes[i].frame;
     EXPECT_EQ(vgm_writes(commands), timed_writes(log.writes, 44100));
+    ASSERT_GT(commands.size(), 108u);
+    for (size_t i = commands.size() - 108; i + 1 < commands.size(); ++i) EXPECT_EQ(commands[i].code, 0x5A);
 
     EXPECT_EQ(le32(file, 0x18), sample_of_frame(frames + 1, 44100));
     uint64_t sample = 0;

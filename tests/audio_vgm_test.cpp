@@ -99,6 +99,16 @@ TEST(Vgm, WaitsAreMergedAndSplitOnlyWhereTheyMust) {
     }
 }
 
+TEST(Vgm, WritesOfTheEndFrameComeLastAndLaterOnesAreDropped) {
+    VgmFile vgm = build_vgm({{0, 0xB0, 0x20}, {3, 0xB0, 0x00}, {3, 0xB1, 0x00}, {4, 0xB2, 0x00}}, 3, 0);
+    std::vector<VgmCommand> commands = parse_vgm_commands(vgm.bytes);
+    ASSERT_EQ(commands.size(), 5u);
+    EXPECT_EQ(commands[1].wait, sample_of_frame(3, 44100));
+    EXPECT_EQ(commands[2].code, 0x5A);
+    EXPECT_EQ(commands[3].reg, 0xB1);
+    EXPECT_EQ(commands[4].code, 0x66);
+}
+
 TEST(Vgm, NoLoopUnlessTheLoopFrameLiesInsideTheRun) {
     for (uint32_t loop_frame : {0u, 400u, 401u}) {
         VgmFile vgm = build_vgm(FIXTURE, 400, loop_frame);
