@@ -38,11 +38,16 @@ double cpu_seconds(const rusage& r) {
     return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + 1e-6 * double(r.ru_utime.tv_usec + r.ru_stime.tv_usec);
 }
 
-// CPU time of one run of mirax-capture, from its exit accounting.
+// CPU time of one run of mirax-capture for one pass, from its exit
+// accounting; without a WAV path it only runs the intro.
 double capture_cpu_seconds(const std::string& wav) {
     pid_t child = fork();
     if (child == 0) {
-        execl(MIRAX_CAPTURE_PATH, MIRAX_CAPTURE_PATH, "--frames", "4096", "--wav", wav.c_str(), (char*)nullptr);
+        if (wav.empty()) {
+            execl(MIRAX_CAPTURE_PATH, MIRAX_CAPTURE_PATH, "--frames", "4096", (char*)nullptr);
+        } else {
+            execl(MIRAX_CAPTURE_PATH, MIRAX_CAPTURE_PATH, "--frames", "4096", "--wav", wav.c_str(), (char*)nullptr);
+        }
         _exit(127);
     }
     int status = 0;
@@ -90,6 +95,7 @@ void BM_CaptureWavAgainstBareEmulator(benchmark::State& state) {
     // only ever adds to a measurement.
     double capture_least = 1e9;
     double direct_least = 1e9;
+    double intro_least = 1e9;
     for (auto _ : state) {
         double capture = capture_cpu_seconds(wav);
         if (capture < 0) {
@@ -97,6 +103,7 @@ void BM_CaptureWavAgainstBareEmulator(benchmark::State& state) {
             break;
         }
         double direct = direct_cpu_seconds(recorder.writes);
+        intro_least = std::min(intro_least, capture_cpu_seconds(""));
         capture_least = std::min(capture_least, capture);
         direct_least = std::min(direct_least, direct);
         state.SetIterationTime(capture);
@@ -105,10 +112,12 @@ void BM_CaptureWavAgainstBareEmulator(benchmark::State& state) {
     double pass_seconds = double(PASS_FRAMES) * 800 * 449 / 25175000;
     state.counters["capture_cpu_s"] = capture_least;
     state.counters["emulator_cpu_s"] = direct_least;
+    // The part of the overhead that is the intro itself on the virtual PC.
+    state.counters["intro_only_cpu_s"] = intro_least;
     state.counters["overhead_pct"] = 100.0 * (capture_least - direct_least) / direct_least;
     state.counters["realtime_factor"] = pass_seconds / capture_least;
 }
-BENCHMARK(BM_CaptureWavAgainstBareEmulator)->UseManualTime()->Iterations(5)->Unit(benchmark::kSecond);
+BENCHMARK(BM_CaptureWavAgainstBareEmulator)->UseManualTime()->Iterations(7)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace mirax
