@@ -18,8 +18,8 @@ struct GridAnimator {
     // 16-bit wrap makes no jump.
     uint16_t vertical_phase = 0;
     uint16_t horizontal_phase = 0;
-    // The tile being rotated, then one row of scratch for the row rotation.
-    uint8_t work_tile[GRID_TILE_BYTES + GRID_TILE_SIDE] = {};
+    // The copy of one GridTile that is rotated and spread into the palette.
+    uint8_t work_tile[GRID_TILE_BYTES] = {};
 };
 
 // Advances both phases, then rewrites colours 1..64 for blue, red, green.
