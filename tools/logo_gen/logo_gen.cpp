@@ -11,6 +11,7 @@
 //   letter face  entries 96 down to 74 from the top row of the letters to
 //                their bottom row
 //   rule row     entries 15 (pale) at the left down to 6 (blue) at the right
+//   steps        where a dark edge steps over the darkest sheen, entry 3
 // and writes a C++ source defining the 320x44 bitmap.
 //
 // Source lines (';' starts a comment line):
@@ -161,6 +162,9 @@ Source parse(const std::string& path) {
 
 using Image = std::vector<int>;  // WIDTH * HEIGHT entries
 
+// The two darkest steps at either end of the sheen's ramps (blue 16, 19).
+bool dark_sheen(int entry) { return entry == 16 || entry == 17 || entry == 46 || entry == 47; }
+
 int sheen_entry(int x, int y) { return SHEEN_FIRST + (2 * x + y) * SHEEN_STEPS / (2 * WIDTH + HEIGHT); }
 
 Image render(const Source& src) {
@@ -243,21 +247,43 @@ Image render(const Source& src) {
                 out = FACE_BRIGHTEST - (y - src.top) * FACE_STEPS / height;
                 continue;
             }
-            // Which way the edge faces: the sum of the directions to the
-            // background pixels nearby, against light from the upper left
-            // (mostly from above, so a diagonal facing up and right is lit).
+            // Which way the edge faces: the direction to the nearest
+            // background pixels (summed over ties, so a corner takes the
+            // bisector and the light and dark faces meet on a clean mitre),
+            // against light from the upper left, mostly from above, so a
+            // diagonal facing up and right is still lit.
             int radius = src.outline + 1;
+            int nearest = 4 * radius * radius + 1;
             int nx = 0;
             int ny = 0;
             for (int dy = -radius; dy <= radius; ++dy) {
                 for (int dx = -radius; dx <= radius; ++dx) {
-                    if (!inside(x + dx, y + dy)) {
+                    if (inside(x + dx, y + dy)) continue;
+                    int d2 = dx * dx + dy * dy;
+                    if (d2 < nearest) {
+                        nearest = d2;
+                        nx = ny = 0;
+                    }
+                    if (d2 == nearest) {
                         nx += dx;
                         ny += dy;
                     }
                 }
             }
             out = (-nx - 2 * ny) >= 0 ? LIGHT_EDGE : DARK_EDGE;
+        }
+    }
+    // Where a dark edge steps down over the darkest sheen, the background
+    // pixel in the step's corner takes the darkest blue above the sheen, so
+    // the staircase reads as a smooth line.
+    for (int y = 1; y < HEIGHT; ++y) {
+        for (int x = 1; x + 1 < WIDTH; ++x) {
+            int at = y * WIDTH + x;
+            if (inside(x, y) || y == src.rule || image[at] != sheen_entry(x, y) || !dark_sheen(image[at])) continue;
+            bool above = image[at - WIDTH] == DARK_EDGE && inside(x, y - 1);
+            bool beside = (image[at - 1] == DARK_EDGE && inside(x - 1, y)) ||
+                          (image[at + 1] == DARK_EDGE && inside(x + 1, y));
+            if (above && beside) image[at] = DARK_PIXEL_FIRST;
         }
     }
     return image;
