@@ -148,7 +148,7 @@ Source parse(const std::string& path) {
             fail_at(path, number, "unknown line '" + word + "'");
         }
     }
-    if (glyph) fail_at(path, number, std::string("glyph ") + glyph_name + " has no 'end'");
+    if (glyph) fail_at(path, glyph->line, std::string("glyph ") + glyph_name + " has no 'end'");
     const char* missing = src.symbol.empty() ? "symbol"
                           : src.text.empty() ? "text"
                           : src.top < 0      ? "top"
