@@ -40,8 +40,14 @@ uint8_t expected_pixel(int x, int y) {
     return static_cast<uint8_t>(LOGO_BOTTOM_BITMAP[(y - 156) * 320 + x] + 82);
 }
 
+PcConfig tracing_ports() {
+    PcConfig config;
+    config.trace_ports = true;
+    return config;
+}
+
 struct SceneFixture {
-    Pc pc{PcConfig{CpuModel::i386, 0x8000, 0xB8, true}};
+    Pc pc{tracing_ports()};
     Canvas canvas;
     PaletteBuffer palette = initial_palette_buffer();
 
