@@ -107,7 +107,12 @@ TEST(Scene, GridColourTilesTheAreaFromRow45) {
 
 TEST(Scene, PaletteGainsTheLogoColoursAndReachesTheDacWhole) {
     SceneFixture f;
-    PaletteBuffer expected = initial_palette_buffer();
+    // Text ramp 66..71 and frame edges 72, 73 as loaded; the logo colours
+    // 82..178 from the LogoPalette; every other colour black.
+    PaletteBuffer expected{};
+    const uint8_t loaded[8][3] = {{23, 23, 23}, {31, 31, 31}, {39, 39, 39}, {47, 47, 47},
+                                  {55, 55, 55}, {63, 63, 63}, {15, 15, 31}, {23, 23, 47}};
+    std::memcpy(expected.bytes + 66 * 3, loaded, sizeof loaded);
     std::memcpy(expected.bytes + 246, LOGO_PALETTE, LOGO_PALETTE_BYTES);
     EXPECT_EQ(std::memcmp(f.palette.bytes, expected.bytes, PALETTE_BYTES), 0);
     EXPECT_EQ(std::memcmp(f.pc.dac().data(), expected.bytes, PALETTE_BYTES), 0);
