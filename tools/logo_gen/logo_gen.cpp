@@ -167,6 +167,52 @@ bool dark_sheen(int entry) { return entry == 16 || entry == 17 || entry == 46 ||
 
 int sheen_entry(int x, int y) { return SHEEN_FIRST + (2 * x + y) * SHEEN_STEPS / (2 * WIDTH + HEIGHT); }
 
+// Which pixels belong to the letters.
+struct Mask {
+    std::vector<char> bits = std::vector<char>(WIDTH * HEIGHT, 0);
+    bool inside(int x, int y) const {
+        return x >= 0 && x < WIDTH && y >= 0 && y < HEIGHT && bits[y * WIDTH + x] != 0;
+    }
+};
+
+// The Chebyshev distance from a letter pixel to the nearest background
+// pixel, or `limit` + 1 when none lies within `limit`.
+int edge_depth(const Mask& mask, int x, int y, int limit) {
+    for (int d = 1; d <= limit; ++d) {
+        for (int dy = -d; dy <= d; ++dy) {
+            for (int dx = -d; dx <= d; ++dx) {
+                if (!mask.inside(x + dx, y + dy)) return d;
+            }
+        }
+    }
+    return limit + 1;
+}
+
+// Which way the edge at a letter pixel faces: the direction to the nearest
+// background pixels (summed over ties, so a corner takes the bisector and
+// the light and dark faces meet on a clean mitre), against light from the
+// upper left, mostly from above, so a diagonal facing up and right is lit.
+int edge_entry(const Mask& mask, int x, int y, int radius) {
+    int nearest = 4 * radius * radius + 1;
+    int nx = 0;
+    int ny = 0;
+    for (int dy = -radius; dy <= radius; ++dy) {
+        for (int dx = -radius; dx <= radius; ++dx) {
+            if (mask.inside(x + dx, y + dy)) continue;
+            int d2 = dx * dx + dy * dy;
+            if (d2 < nearest) {
+                nearest = d2;
+                nx = ny = 0;
+            }
+            if (d2 == nearest) {
+                nx += dx;
+                ny += dy;
+            }
+        }
+    }
+    return (-nx - 2 * ny) >= 0 ? LIGHT_EDGE : DARK_EDGE;
+}
+
 Image render(const Source& src) {
     // Lay the letters out and check they fit.
     int height = 0;
@@ -195,7 +241,7 @@ Image render(const Source& src) {
                                              std::to_string(height) + " high, leave no background row around them");
     }
 
-    std::vector<char> mask(WIDTH * HEIGHT, 0);
+    Mask mask;
     Image image(WIDTH * HEIGHT, 0);
     int left = (WIDTH - width) / 2;
     for (size_t i = 0; i < src.text.size(); ++i) {
@@ -210,67 +256,27 @@ Image render(const Source& src) {
             for (int col = 0; col < g.width(); ++col) {
                 char p = g.rows[r][col];
                 int at = (src.top + r) * WIDTH + left + col;
-                if (p == '#') mask[at] = 1;
+                if (p == '#') mask.bits[at] = 1;
                 if (p >= '1' && p <= '3') image[at] = DARK_PIXEL_FIRST + (p - '1');
             }
         }
         left += g.width();
     }
 
-    auto inside = [&](int x, int y) {
-        return x >= 0 && x < WIDTH && y >= 0 && y < HEIGHT && mask[y * WIDTH + x] != 0;
-    };
     for (int y = 0; y < HEIGHT; ++y) {
         for (int x = 0; x < WIDTH; ++x) {
             int& out = image[y * WIDTH + x];
-            if (!inside(x, y)) {
+            if (!mask.inside(x, y)) {
                 if (y == src.rule) {
                     out = RULE_PALE - x * RULE_STEPS / WIDTH;
                 } else if (out == 0) {
                     out = sheen_entry(x, y);
                 }
-                continue;
-            }
-            // Depth: the Chebyshev distance to the nearest background pixel.
-            int depth = src.outline + 1;
-            for (int d = 1; d <= src.outline && depth > src.outline; ++d) {
-                for (int dy = -d; dy <= d && depth > src.outline; ++dy) {
-                    for (int dx = -d; dx <= d; ++dx) {
-                        if (!inside(x + dx, y + dy)) {
-                            depth = d;
-                            break;
-                        }
-                    }
-                }
-            }
-            if (depth > src.outline) {
+            } else if (edge_depth(mask, x, y, src.outline) > src.outline) {
                 out = FACE_BRIGHTEST - (y - src.top) * FACE_STEPS / height;
-                continue;
+            } else {
+                out = edge_entry(mask, x, y, src.outline + 1);
             }
-            // Which way the edge faces: the direction to the nearest
-            // background pixels (summed over ties, so a corner takes the
-            // bisector and the light and dark faces meet on a clean mitre),
-            // against light from the upper left, mostly from above, so a
-            // diagonal facing up and right is still lit.
-            int radius = src.outline + 1;
-            int nearest = 4 * radius * radius + 1;
-            int nx = 0;
-            int ny = 0;
-            for (int dy = -radius; dy <= radius; ++dy) {
-                for (int dx = -radius; dx <= radius; ++dx) {
-                    if (inside(x + dx, y + dy)) continue;
-                    int d2 = dx * dx + dy * dy;
-                    if (d2 < nearest) {
-                        nearest = d2;
-                        nx = ny = 0;
-                    }
-                    if (d2 == nearest) {
-                        nx += dx;
-                        ny += dy;
-                    }
-                }
-            }
-            out = (-nx - 2 * ny) >= 0 ? LIGHT_EDGE : DARK_EDGE;
         }
     }
     // Where a dark edge steps down over the darkest sheen, the background
@@ -279,10 +285,10 @@ Image render(const Source& src) {
     for (int y = 1; y < HEIGHT; ++y) {
         for (int x = 1; x + 1 < WIDTH; ++x) {
             int at = y * WIDTH + x;
-            if (inside(x, y) || y == src.rule || image[at] != sheen_entry(x, y) || !dark_sheen(image[at])) continue;
-            bool above = image[at - WIDTH] == DARK_EDGE && inside(x, y - 1);
-            bool beside = (image[at - 1] == DARK_EDGE && inside(x - 1, y)) ||
-                          (image[at + 1] == DARK_EDGE && inside(x + 1, y));
+            if (mask.inside(x, y) || y == src.rule || image[at] != sheen_entry(x, y) || !dark_sheen(image[at])) continue;
+            bool above = image[at - WIDTH] == DARK_EDGE && mask.inside(x, y - 1);
+            bool beside = (image[at - 1] == DARK_EDGE && mask.inside(x - 1, y)) ||
+                          (image[at + 1] == DARK_EDGE && mask.inside(x + 1, y));
             if (above && beside) image[at] = DARK_PIXEL_FIRST;
         }
     }
