@@ -191,7 +191,8 @@ int edge_depth(const Mask& mask, int x, int y, int limit) {
 // Which way the edge at a letter pixel faces: the direction to the nearest
 // background pixels (summed over ties, so a corner takes the bisector and
 // the light and dark faces meet on a clean mitre), against light from the
-// upper left, mostly from above, so a diagonal facing up and right is lit.
+// upper left. Of the two diagonals across that light, the one facing up and
+// right is lit and the one facing down and left is not.
 int edge_entry(const Mask& mask, int x, int y, int radius) {
     int nearest = 4 * radius * radius + 1;
     int nx = 0;
@@ -210,7 +211,26 @@ int edge_entry(const Mask& mask, int x, int y, int radius) {
             }
         }
     }
-    return (-nx - 2 * ny) >= 0 ? LIGHT_EDGE : DARK_EDGE;
+    int lit = -nx - ny;
+    if (lit == 0) {
+        // Exactly across the light, as the outer pixel of a step on a curve
+        // is: the wider neighbourhood decides, so the step follows the edge
+        // it belongs to.
+        int wide = radius + 1;
+        int wx = 0;
+        int wy = 0;
+        for (int dy = -wide; dy <= wide; ++dy) {
+            for (int dx = -wide; dx <= wide; ++dx) {
+                if (!mask.inside(x + dx, y + dy)) {
+                    wx += dx;
+                    wy += dy;
+                }
+            }
+        }
+        lit = -wx - wy;
+        if (lit == 0) lit = -ny;
+    }
+    return lit > 0 ? LIGHT_EDGE : DARK_EDGE;
 }
 
 Image render(const Source& src) {
