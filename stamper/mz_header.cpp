@@ -55,6 +55,19 @@ MzVerdict check_mz_header(const MzProbe& probe) {
     return MzVerdict::Fits;
 }
 
+MzVerdict check_mz_image(std::span<const uint8_t> image) {
+    MzProbe probe;
+    probe.head = image.first(image.size() < STAMP_END ? image.size() : STAMP_END);
+    probe.file_size = image.size();
+    const uint32_t pointer = new_header_pointer(probe.head);
+    if (pointer < image.size()) {
+        const size_t available = image.size() - pointer;
+        probe.at_pointer =
+            image.subspan(pointer, available < NEW_HEADER_PROBE_BYTES ? available : NEW_HEADER_PROBE_BYTES);
+    }
+    return check_mz_header(probe);
+}
+
 const char* verdict_reason(MzVerdict verdict) {
     switch (verdict) {
     case MzVerdict::Fits: return "fits the stamp";

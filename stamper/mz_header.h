@@ -40,8 +40,7 @@ enum class MzVerdict {
 // What the check looks at, all taken from the file by the caller:
 // `head` holds the file's first min(file size, STAMP_END) bytes and
 // `at_pointer` up to NEW_HEADER_PROBE_BYTES bytes read at
-// new_header_pointer(head) (fewer where the file ends there, none when
-// head is shorter than the pointer field).
+// new_header_pointer(head) (fewer where the file ends there).
 struct MzProbe {
     std::span<const uint8_t> head;
     uint64_t file_size = 0;
@@ -54,6 +53,9 @@ uint32_t new_header_pointer(std::span<const uint8_t> head);
 // Checks in this order and returns the first failure: signature, file
 // length, new-style header, header length, relocation entries.
 MzVerdict check_mz_header(const MzProbe& probe);
+
+// The same check over a whole file held in memory.
+MzVerdict check_mz_image(std::span<const uint8_t> image);
 
 // One short phrase per verdict, for the error line.
 const char* verdict_reason(MzVerdict verdict);

@@ -78,7 +78,7 @@ std::string stamp_open_file(int fd, StampWriter& writer) {
     probe.file_size = static_cast<uint64_t>(st.st_size);
     std::array<uint8_t, NEW_HEADER_PROBE_BYTES> at_pointer{};
     const uint64_t pointer = new_header_pointer(probe.head);
-    if (probe.head.size() >= MZ_NEW_HEADER_POINTER_OFFSET + 4 && pointer < probe.file_size) {
+    if (pointer < probe.file_size) {
         const ssize_t n = read_at(fd, at_pointer.data(), at_pointer.size(), static_cast<off_t>(pointer));
         if (n < 0) return failure("cannot read", errno);
         probe.at_pointer = std::span<const uint8_t>(at_pointer.data(), static_cast<size_t>(n));
