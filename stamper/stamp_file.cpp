@@ -21,6 +21,9 @@ int StampWriter::flush(int fd) { return ::fsync(fd); }
 
 namespace {
 
+constexpr const char* IS_A_DIRECTORY = "is a directory, not an MZ executable";
+constexpr const char* NOT_A_REGULAR_FILE = "not a regular file";
+
 std::string failure(const char* what, int error) { return std::string(what) + ": " + std::strerror(error); }
 
 // Reads up to `count` bytes at `offset`, fewer only where the file ends.
@@ -66,8 +69,8 @@ std::string restore(StampWriter& writer, int fd, const uint8_t* original, size_t
 std::string stamp_open_file(int fd, StampWriter& writer) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return failure("cannot examine", errno);
-    if (S_ISDIR(st.st_mode)) return "is a directory, not an MZ executable";
-    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    if (S_ISDIR(st.st_mode)) return IS_A_DIRECTORY;
+    if (!S_ISREG(st.st_mode)) return NOT_A_REGULAR_FILE;
 
     std::array<uint8_t, STAMP_END> head{};
     const ssize_t head_bytes = read_at(fd, head.data(), head.size(), 0);
@@ -109,15 +112,22 @@ std::string stamp_open_file(int fd, StampWriter& writer) {
 
 StampResult stamp_file(const char* path, StampWriter& writer) {
     StampResult result;
-    // Non-blocking so that a FIFO or device under the name cannot hang the
-    // open; regular files ignore the flag.
+    // A device or FIFO under the name is refused before it is opened, as
+    // opening one can block or have effects of its own; the check after
+    // the open covers a file swapped in between, and O_NONBLOCK keeps that
+    // open from hanging (regular files ignore the flag).
+    struct stat st {};
+    if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+        result.reason = S_ISDIR(st.st_mode) ? IS_A_DIRECTORY : NOT_A_REGULAR_FILE;
+        return result;
+    }
     const int fd = ::open(path, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT) {
             result.reason = "no such file";
         } else if (error == EISDIR) {
-            result.reason = "is a directory, not an MZ executable";
+            result.reason = IS_A_DIRECTORY;
         } else {
             result.reason = failure("cannot open for reading and writing", error);
         }
