@@ -11,5 +11,5 @@ install(FILES ${CMAKE_SOURCE_DIR}/docs/man/mirax-capture.1 ${CMAKE_SOURCE_DIR}/d
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/data/mirax.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 if(TARGET mirax_icon)
-  install(FILES ${MIRAX_ICON_PNG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps RENAME mirax.png)
+  install(FILES ${MIRAX_ICON_PNG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps RENAME mirax.png)
 endif()
