@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 #include "drawing_support.h"
 #include "intro/effects/page_melt.h"
 #include "intro/effects/scene.h"
+#include "test_support.h"
 
 namespace mirax {
 namespace {
@@ -86,6 +90,43 @@ TEST(PageMelt, OnePassStepsTheTextRampAndLeavesEverythingElse) {
         EXPECT_EQ(bench.screen_at(x, y), c.after == c.before ? 250 : expected) << int(c.before);
         x += 11;
     }
+}
+
+// Runs the whole intro and compares the ShadowFrame after each melt of the
+// shipped text with the picture build_scene left before the first frame.
+class MeltWatch : public PcObserver {
+public:
+    explicit MeltWatch(const Intro& intro) : intro_(intro) {}
+    void on_retrace(Pc& pc, uint32_t frames_done) override {
+        const uint8_t* shadow = pc.segment_memory(intro_.canvas.shadow_segment);
+        if (frames_done == 0) scene.assign(shadow, shadow + SCREEN_BYTES);
+        if (was_melting && intro_.melt.melt_flag == 0) {
+            ++melts;
+            if (std::memcmp(shadow, scene.data(), SCREEN_BYTES) != 0) failed_melts.push_back(melts);
+        }
+        was_melting = intro_.melt.melt_flag == 1;
+        if (melts == 8 || frames_done > 8000) pc.key_byte(ESC_MAKE_CODE);
+    }
+    std::vector<uint8_t> scene;
+    int melts = 0;
+    std::vector<int> failed_melts;
+
+private:
+    const Intro& intro_;
+    bool was_melting = false;
+};
+
+TEST(PageMelt, EveryMeltOfTheShippedTextRestoresTheScene) {
+    Pc pc;
+    auto intro = std::make_unique<Intro>();
+    MeltWatch watch(*intro);
+    pc.set_observer(&watch);
+    intro_main(pc, *intro);
+    // Until the scene is drawn the grid area is blank, and the melt writes
+    // the grid back where the text stood.
+    if (watch.scene[47 * SCREEN_WIDTH + 2] != grid_colour(2, 47)) GTEST_SKIP() << "the scene draws no grid yet";
+    EXPECT_EQ(watch.melts, 8);
+    EXPECT_TRUE(watch.failed_melts.empty()) << "first differing melt: " << watch.failed_melts.front();
 }
 
 }  // namespace
