@@ -57,13 +57,13 @@ TEST(GlyphRenderer, ColumnSevenReadsTheNextGlyphsColumnZero) {
     // sets column 0 must light it instead, and the last glyph reads the
     // zero word closing the block.
     std::vector<uint8_t> font(FONT, FONT + FONT_BYTES);
-    const int t_column0 = ('U' - 0x20) * GLYPH_BYTES;
+    const int u_column0 = ('U' - 0x20) * GLYPH_BYTES;
     DrawingBench plain;
     draw_glyph(plain.glyphs, plain.canvas, 'T', 70, at(100, 60));
     EXPECT_EQ(plain.shadow_at(107, 61), 70);
     EXPECT_EQ(plain.shadow_at(106, 61), 71);
-    font[t_column0] = 0xFF;
-    font[t_column0 + 1] = 0xFF;
+    font[u_column0] = 0xFF;
+    font[u_column0 + 1] = 0xFF;
     DrawingBench lit;
     lit.glyphs.font_pointer = font.data();
     draw_glyph(lit.glyphs, lit.canvas, 'T', 70, at(100, 60));
@@ -116,21 +116,27 @@ struct Typing {
 };
 
 TEST(TextWriter, GlyphFadesThroughTheTrailColours) {
-    // Byte 1 breaks to pen y 64 and column 10; "H" is fetched in step 4.
+    // Byte 1 breaks to pen y 64 and column 10; "H" is fetched in the fifth
+    // call and redrawn in calls 9, 13, 17, 21 and 25, each time one step
+    // darker, and nowhere in between.
     Typing typing({0x0D, 0x0D, 10, 'H', ' ', ' ', ' ', ' ', ' ', ' ', 0x7C, 0x00});
     struct Draw {
-        int steps_done;
+        int call;
         uint8_t base;
     };
-    typing.steps(8);  // the draw of step 8 lands in the ninth call (steps count from 0)
-    EXPECT_EQ(typing.bench.shadow_at(11, 65), 0);
     const Draw draws[] = {{9, 70}, {13, 69}, {17, 68}, {21, 67}, {25, 66}};
-    int done = 8;
+    int calls = 0;
+    uint8_t lighter = 0, darker = 0;  // (11, 65) and (12, 65): one run of "H"
     for (const Draw& draw : draws) {
-        typing.steps(draw.steps_done - done);
-        done = draw.steps_done;
-        EXPECT_EQ(typing.bench.shadow_at(11, 65), draw.base + 1) << done;
-        EXPECT_EQ(typing.bench.shadow_at(12, 65), draw.base) << done;
+        typing.steps(draw.call - 1 - calls);
+        EXPECT_EQ(typing.bench.shadow_at(11, 65), lighter) << "before call " << draw.call;
+        EXPECT_EQ(typing.bench.shadow_at(12, 65), darker) << "before call " << draw.call;
+        typing.steps(1);
+        calls = draw.call;
+        lighter = static_cast<uint8_t>(draw.base + 1);
+        darker = draw.base;
+        EXPECT_EQ(typing.bench.shadow_at(11, 65), lighter) << "call " << calls;
+        EXPECT_EQ(typing.bench.shadow_at(12, 65), darker) << "call " << calls;
     }
     typing.steps(5);  // dropped from the trail: keeps its last colours
     for (const GlyphSlot& slot : typing.writer.slots) EXPECT_NE(slot.code, 'H');
