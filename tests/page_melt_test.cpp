@@ -122,9 +122,6 @@ TEST(PageMelt, EveryMeltOfTheShippedTextRestoresTheScene) {
     MeltWatch watch(*intro);
     pc.set_observer(&watch);
     intro_main(pc, *intro);
-    // Until the scene is drawn the grid area is blank, and the melt writes
-    // the grid back where the text stood.
-    if (watch.scene[47 * SCREEN_WIDTH + 2] != grid_colour(2, 47)) GTEST_SKIP() << "the scene draws no grid yet";
     EXPECT_EQ(watch.melts, 8);
     EXPECT_TRUE(watch.failed_melts.empty()) << "first differing melt: " << watch.failed_melts.front();
 }
