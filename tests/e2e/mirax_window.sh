@@ -56,12 +56,16 @@ if [ ! -S "/tmp/.X11-unix/X$display" ]; then
 fi
 export DISPLAY=":$display"
 export SDL_AUDIODRIVER=dummy
+# In a sanitizer build the leak check would report what the system's X,
+# D-Bus and Mesa libraries keep (SDL loads and unloads them); the unit tests
+# check the intro's own memory.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 
 # Starts mirax in the background and waits for its window; sets $window.
 start_mirax() {
   window=""
-  timeout 60 "$mirax" >"$work/$1.out" 2>"$work/$1.err" &
+  timeout -k 5 60 "$mirax" >"$work/$1.out" 2>"$work/$1.err" &
   mirax_pid=$!
   for _ in $(seq 100); do
     window=$(xdotool search --name '^mirax$' 2>/dev/null | head -1)
@@ -158,9 +162,9 @@ fi
 # 3. No display: status 1 and one line naming the cause.
 for case in unset invalid; do
   if [ "$case" = unset ]; then
-    env -u DISPLAY timeout 20 "$mirax" >"$work/nodisplay.out" 2>"$work/nodisplay.err"
+    env -u DISPLAY timeout -k 5 20 "$mirax" >"$work/nodisplay.out" 2>"$work/nodisplay.err"
   else
-    DISPLAY=":$((display + 1000))" timeout 20 "$mirax" >"$work/nodisplay.out" 2>"$work/nodisplay.err"
+    DISPLAY=":$((display + 1000))" timeout -k 5 20 "$mirax" >"$work/nodisplay.out" 2>"$work/nodisplay.err"
   fi
   status=$?
   lines=$(wc -l <"$work/nodisplay.err")
