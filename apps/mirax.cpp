@@ -74,11 +74,15 @@ private:
             error_ = "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
             return false;
         }
+        struct Candidate {
+            const char* driver;
+            const char* name;
+        };
         std::string reasons;
-        for (const char* driver : {"x11", "wayland"}) {
-            const char* name = std::string(driver) == "x11" ? display : wayland;
+        for (const Candidate& c : {Candidate{"x11", display}, Candidate{"wayland", wayland}}) {
+            const char* name = c.name;
             if (!name || !*name) continue;
-            SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, c.driver);
             if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
             reasons += std::string(reasons.empty() ? "" : "; ") + "display " + name + ": " + SDL_GetError();
         }
