@@ -38,7 +38,8 @@ struct Player {
 // Key-off, then the new word, as one event of `channel` writes them.
 std::vector<OplWrite> event(uint8_t channel, uint16_t word) {
     const uint8_t a = static_cast<uint8_t>(0xA0 + channel), b = static_cast<uint8_t>(0xB0 + channel);
-    return {{a, 0x00}, {b, 0x00}, {a, static_cast<uint8_t>(word & 0xFF)}, {b, static_cast<uint8_t>(word >> 8)}};
+    const uint8_t low = static_cast<uint8_t>(word & 0xFF), high = static_cast<uint8_t>(word >> 8);
+    return {{a, 0x00}, {b, 0x00}, {a, low}, {b, high}};
 }
 
 TEST(Sequencer, FirstCallStartsAllEightChannelsAndFlashesThem) {
@@ -53,10 +54,11 @@ TEST(Sequencer, FirstCallStartsAllEightChannelsAndFlashesThem) {
     }
     EXPECT_EQ(w, expected);
     EXPECT_EQ(p->sequencer.row_timer, 7);
-    for (uint8_t c = 0; c < 8; ++c) EXPECT_EQ(flash_colour(p->palette, c), (Rgb{30, 30, 62})) << "channel " << c;
-    // Rows left after this one: 4, 16, 4, 2 and the rests 4, 64, 126, 126.
+    for (uint8_t c = 0; c < 8; ++c) EXPECT_EQ(flash_colour(p->palette, c), (Rgb{30, 30, 62})) << int(c);
+    // Notes of 4, 16, 4, 2 rows and rests of 4, 64, 126, 126: each countdown
+    // is the rows left after this one.
     const int8_t countdown[8] = {3, 15, 3, 1, 3, 63, 125, 125};
-    for (uint8_t c = 0; c < 8; ++c) EXPECT_EQ(p->sequencer.note_countdown[c], countdown[c]) << "channel " << c;
+    for (uint8_t c = 0; c < 8; ++c) EXPECT_EQ(p->sequencer.note_countdown[c], countdown[c]) << int(c);
 }
 
 TEST(Sequencer, PlaysARowEveryEighthCallAndOnlyFadesBetween) {
@@ -65,7 +67,8 @@ TEST(Sequencer, PlaysARowEveryEighthCallAndOnlyFadesBetween) {
     for (int call = 2; call <= 8; ++call) {
         EXPECT_TRUE(p->tick().empty()) << "call " << call;
         const uint8_t faded = static_cast<uint8_t>(2 * (call - 1));
-        EXPECT_EQ(flash_colour(p->palette, 0), (Rgb{uint8_t(30 - faded), uint8_t(30 - faded), uint8_t(62 - faded)}));
+        const uint8_t red = uint8_t(30 - faded), blue = uint8_t(62 - faded);
+        EXPECT_EQ(flash_colour(p->palette, 0), (Rgb{red, red, blue})) << "call " << call;
     }
     // Call 9 is the second row: every note still runs.
     EXPECT_TRUE(p->tick().empty());

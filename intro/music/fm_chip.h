@@ -19,9 +19,9 @@ constexpr uint8_t FM_INDEX_WAIT_READS = 7;
 constexpr uint8_t FM_DATA_WAIT_READS = 30;
 
 // Chip-wide registers.
-constexpr uint8_t FM_TEST_REGISTER = 0x01;        // bit 5 waveform-select enable
-constexpr uint8_t FM_CSM_REGISTER = 0x08;         // bit 7 CSM, bit 6 keyboard split
-constexpr uint8_t FM_RHYTHM_REGISTER = 0xBD;      // depths, rhythm mode, drum keys
+constexpr uint8_t FM_TEST_REGISTER = 0x01;    // bit 5 waveform-select enable
+constexpr uint8_t FM_CSM_REGISTER = 0x08;     // bit 7 CSM, bit 6 keyboard split
+constexpr uint8_t FM_RHYTHM_REGISTER = 0xBD;  // depths, rhythm mode, drum keys
 constexpr uint8_t FM_WAVEFORM_SELECT_ENABLE = 0x20;
 // Channel registers: F-number low byte; key-on, block, F-number bits 9..8;
 // feedback and connection.

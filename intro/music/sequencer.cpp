@@ -12,7 +12,8 @@ constexpr uint16_t FLASH_BYTES = TRACK_COUNT * 3;
 
 void fade_flashes(PaletteBuffer& palette) {
     for (uint16_t i = FLASH_FIRST_BYTE; i < FLASH_FIRST_BYTE + FLASH_BYTES; ++i) {
-        if (palette.bytes[i] >= FLASH_FADE_STEP) palette.bytes[i] = static_cast<uint8_t>(palette.bytes[i] - FLASH_FADE_STEP);
+        if (palette.bytes[i] >= FLASH_FADE_STEP)
+            palette.bytes[i] = static_cast<uint8_t>(palette.bytes[i] - FLASH_FADE_STEP);
     }
 }
 

@@ -116,7 +116,8 @@ public:
         }
         if (in_repeat) return fail(repeat_line, "repeat without end");
         for (int t = 0; t < TRACKS; ++t) {
-            if (!tracks[t].present || tracks[t].events.empty()) return fail(line, "track " + std::to_string(t) + " missing or empty");
+            if (!tracks[t].present || tracks[t].events.empty())
+                return fail(line, "track " + std::to_string(t) + " missing or empty");
         }
         return true;
     }
@@ -129,7 +130,8 @@ private:
         if (colon != std::string::npos) {
             name = token.substr(0, colon);
             const std::string digits = token.substr(colon + 1);
-            if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 3) {
+            if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos ||
+                digits.size() > 3) {
                 return fail(line, "bad length in '" + token + "'");
             }
             rows = std::stoi(digits);
