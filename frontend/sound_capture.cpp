@@ -16,7 +16,10 @@ std::string SoundRecorder::write_files(const SoundFiles& files, uint32_t frames_
         if (!e.empty()) return e;
     }
     if (!files.vgm_path.empty()) {
-        VgmFile vgm = build_vgm(writes_, end_frame, TUNE_SECOND_PASS_FRAME);
+        // A loop back to the second pass is seamless only once the file holds
+        // that whole pass; a shorter run plays once and ends.
+        bool whole_second_pass = end_frame >= TUNE_SECOND_PASS_FRAME + TUNE_PASS_FRAMES;
+        VgmFile vgm = build_vgm(writes_, end_frame, whole_second_pass ? TUNE_SECOND_PASS_FRAME : 0);
         if (!vgm.error.empty()) return "cannot write " + files.vgm_path + ": " + vgm.error;
         std::string e = write_file_replacing(files.vgm_path, vgm.bytes);
         if (!e.empty()) return e;

@@ -15,6 +15,7 @@ namespace mirax {
 // The tune repeats every 512 rows of 8 frames and its row 0 plays in frame
 // 1, so its second pass begins in frame 4097: the VGM's loop point.
 constexpr uint32_t TUNE_SECOND_PASS_FRAME = 512 * 8 + 1;
+constexpr uint32_t TUNE_PASS_FRAMES = 512 * 8;
 
 struct SoundFiles {
     std::string wav_path;
