@@ -9,8 +9,12 @@
 
 #include "frontend/capture_options.h"
 #include "frontend/exit_screen_file.h"
+#include "frontend/frame_picture.h"
+#include "frontend/opl_render.h"
 #include "frontend/png_image.h"
+#include "frontend/progress_bar.h"
 #include "frontend/sound_capture.h"
+#include "frontend/video_encoder.h"
 #include "intro/core/intro.h"
 #include "intro/core/services.h"
 #include "pc/virtual_pc.h"
@@ -19,14 +23,64 @@ namespace {
 
 using namespace mirax;
 
-// Presses Esc in the chosen frame and writes the selected frames as PNG.
+constexpr double FRAME_RATE_HZ = 25175000.0 / 359200.0;
+
+VideoSettings video_settings(const CaptureOptions& options) {
+    VideoSettings settings;
+    settings.path = options.video_path;
+    settings.width = options.width;
+    settings.height = options.height;
+    return settings;
+}
+
+// The video file: every frame, sharply scaled, and the sound of the same
+// frames rendered while the intro runs, so that nothing piles up in memory.
+class VideoRecording {
+public:
+    explicit VideoRecording(const CaptureOptions& options)
+        : settings_(video_settings(options)), picture_(options.width, options.height),
+          chip_(make_opl_chip(options.opl_emulator, uint32_t(settings_.audio_rate_hz))),
+          sound_(*chip_, uint32_t(settings_.audio_rate_hz)) {}
+
+    std::string open() { return encoder_.open(settings_); }
+
+    // Frame `frame` is on the screen; its sound lasts until the next one.
+    std::string add_frame(const Pc& pc, const std::vector<OplFrameWrite>& writes, uint32_t frame) {
+        std::string error;
+        sound_.render_until(writes, frame + 1, [&](const int16_t* samples, size_t count) {
+            error = encoder_.add_audio(samples, count);
+            return error.empty();
+        });
+        if (!error.empty()) return error;
+        ++frames_;
+        return encoder_.add_frame(picture_.render(pc.video_memory(), pc.dac().data()).data());
+    }
+
+    std::string close() {
+        if (frames_ == 0) return "the intro showed no frames to record";
+        return encoder_.close();
+    }
+
+private:
+    VideoSettings settings_;
+    FramePicture picture_;
+    std::unique_ptr<OplChip> chip_;
+    OplStreamRenderer sound_;
+    VideoEncoder encoder_;
+    uint32_t frames_ = 0;
+};
+
+// Presses Esc in the chosen frame and writes the selected frames as PNG,
+// the screenshots and the video.
 class CaptureObserver : public PcObserver {
 public:
-    CaptureObserver(const CaptureOptions& options, const Intro& intro, const Pc& pc)
-        : options_(options), intro_(intro), pc_(pc) {}
+    CaptureObserver(const CaptureOptions& options, const Intro& intro, const Pc& pc, VideoRecording* video,
+                    ProgressBar& progress)
+        : options_(options), intro_(intro), pc_(pc), video_(video), progress_(progress) {}
 
     void on_retrace(Pc& pc, uint32_t frames_done) override {
         write_frame(pc, frames_done);
+        progress_.update(frames_done);
         // Port 60h must hold the make code by the key check of the last frame.
         if (frames_done + 1 == options_.last_frame) pc.key_byte(ESC_MAKE_CODE);
     }
@@ -37,11 +91,20 @@ public:
     }
 
     void on_opl_write(uint32_t frame, uint8_t reg, uint8_t value) override {
-        if (options_.wav_path.empty() && options_.vgm_path.empty()) return;
+        if (options_.wav_path.empty() && options_.vgm_path.empty() && !video_) return;
         sound_.record(shutdown_started(pc_) ? frame + 1 : frame, reg, value);
     }
 
-    const std::string& error() const { return error_; }
+    // The first error of the run, including screenshots the run never reached.
+    std::string error() const {
+        if (!error_.empty()) return error_;
+        for (size_t i = 0; i < options_.screenshots.size(); ++i) {
+            if (!shot_written_[i]) {
+                return "--screenshot: the intro ended before frame " + std::to_string(options_.screenshots[i].frame);
+            }
+        }
+        return {};
+    }
     const SoundRecorder& sound() const { return sound_; }
 
 private:
@@ -50,6 +113,15 @@ private:
     }
 
     void write_frame(Pc& pc, uint32_t frame) {
+        if (!error_.empty()) return;
+        if (video_) error_ = video_->add_frame(pc, sound_.writes(), frame);
+        for (size_t i = 0; i < options_.screenshots.size() && error_.empty(); ++i) {
+            if (options_.screenshots[i].frame != frame) continue;
+            if (!shot_picture_) shot_picture_ = std::make_unique<FramePicture>(options_.width, options_.height);
+            const std::vector<uint8_t>& rgb = shot_picture_->render(pc.video_memory(), pc.dac().data());
+            error_ = write_rgb_png(options_.screenshots[i].path, rgb.data(), options_.width, options_.height);
+            shot_written_[i] = true;
+        }
         if (!error_.empty() || !selected(frame)) return;
         char name[32];
         std::snprintf(name, sizeof name, "frame-%06u.png", frame);
@@ -69,7 +141,11 @@ private:
     const CaptureOptions& options_;
     const Intro& intro_;
     const Pc& pc_;
+    VideoRecording* video_;
+    ProgressBar& progress_;
     SoundRecorder sound_;
+    std::unique_ptr<FramePicture> shot_picture_;
+    std::vector<bool> shot_written_ = std::vector<bool>(options_.screenshots.size(), false);
     std::string error_;
 };
 
@@ -98,20 +174,41 @@ int main(int argc, char** argv) {
         std::fputs(capture_usage(), stdout);
         return 0;
     }
+    std::unique_ptr<VideoRecording> video;
+    if (!options.video_path.empty()) {
+        error = check_video_settings(video_settings(options));
+        if (!error.empty()) {
+            std::fprintf(stderr, "mirax-capture: %s\n", error.c_str());
+            return 1;
+        }
+    }
     if (!make_directory(options.png_dir) || !make_directory(options.shadow_png_dir)) return 1;
+    if (!options.video_path.empty()) {
+        video = std::make_unique<VideoRecording>(options);
+        error = video->open();
+        if (!error.empty()) {
+            std::fprintf(stderr, "mirax-capture: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    ProgressBar progress(stderr, options.last_frame, FRAME_RATE_HZ, progress_wanted(options.quiet));
 
     PcConfig config;
     config.cpu = options.cpu;
     config.free_paragraphs = options.free_paragraphs;
     Pc pc(config);
     auto intro = std::make_unique<Intro>();
-    CaptureObserver observer(options, *intro, pc);
+    CaptureObserver observer(options, *intro, pc, video.get(), progress);
     pc.set_observer(&observer);
     uint8_t code = intro_main(pc, *intro);
     pc.set_observer(nullptr);
+    progress.update(pc.frames_done());
+    progress.finish();
 
-    if (!observer.error().empty()) {
-        std::fprintf(stderr, "mirax-capture: %s\n", observer.error().c_str());
+    error = observer.error();
+    if (error.empty() && video) error = video->close();
+    if (!error.empty()) {
+        std::fprintf(stderr, "mirax-capture: %s\n", error.c_str());
         return 1;
     }
     SoundFiles sound_files{options.wav_path, options.vgm_path, options.wav_rate_hz, options.opl_emulator};

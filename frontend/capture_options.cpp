@@ -1,10 +1,12 @@
 #include "frontend/capture_options.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "frontend/opl_chip.h"
+#include "frontend/video_encoder.h"
 
 namespace mirax {
 
@@ -16,6 +18,28 @@ bool parse_number(const char* text, unsigned long max, unsigned long& value) {
     char* end = nullptr;
     value = std::strtoul(text, &end, 10);
     return errno == 0 && *end == '\0' && value <= max;
+}
+
+// "WxH" with both sides 1 .. the largest video size.
+bool parse_size(const std::string& text, int& width, int& height) {
+    size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    unsigned long w = 0;
+    unsigned long h = 0;
+    if (!parse_number(text.substr(0, x).c_str(), CAPTURE_MAX_WIDTH, w) ||
+        !parse_number(text.substr(x + 1).c_str(), CAPTURE_MAX_HEIGHT, h) || w == 0 || h == 0) {
+        return false;
+    }
+    width = int(w);
+    height = int(h);
+    return true;
+}
+
+bool ends_with_png(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string ext = path.substr(path.size() - 4);
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".png";
 }
 
 }  // namespace
@@ -38,11 +62,18 @@ const char* capture_usage() {
            "  --rate HZ            the WAV's sample rate, 4000..192000 (default 49716)\n"
            "  --vgm FILE           write the OPL2 register writes as a VGM 1.51 file\n"
            "                       (looping from the start of the tune's second pass)\n"
-           "  --opl NAME           the OPL2 emulator for --wav: nuked (default), dosbox,\n"
-           "                       ken or mame\n"
+           "  --opl NAME           the OPL2 emulator for --wav and --video: nuked (default),\n"
+           "                       dosbox, ken or mame\n"
+           "  --video FILE         record the run as .mp4 (H.264, AAC) or .webm (VP9, Opus)\n"
+           "                       through ffmpeg: 25175000/359200 fps, sound at 48 kHz\n"
+           "  --size WxH           size of the video and the screenshots (default 1280x960),\n"
+           "                       scaled with sharp pixels\n"
+           "  --screenshot N:FILE  write frame N as a truecolour PNG at --size (repeatable)\n"
+           "  --quiet              no progress bar (it shows only when stderr is a terminal)\n"
            "  --help               show this help\n"
            "\n"
-           "The exit status is the intro's return code; 2 means bad options.\n";
+           "The exit status is the intro's return code; 1 means a file could not be\n"
+           "written or ffmpeg is missing or failed; 2 means bad options.\n";
 }
 
 std::string parse_capture_options(int argc, char** argv, CaptureOptions& options) {
@@ -94,6 +125,31 @@ std::string parse_capture_options(int argc, char** argv, CaptureOptions& options
             if (arg == "--exit-screen") options.exit_screen_path = v;
             if (arg == "--wav") options.wav_path = v;
             if (arg == "--vgm") options.vgm_path = v;
+        } else if (arg == "--video") {
+            const char* v = value(arg.c_str());
+            if (!v || !*v) return "--video needs a path";
+            options.video_path = v;
+        } else if (arg == "--size") {
+            const char* v = value(arg.c_str());
+            if (!v) return "--size needs WxH";
+            if (!parse_size(v, options.width, options.height)) {
+                return "invalid value '" + std::string(v) + "' for --size (WxH, at most " +
+                       std::to_string(CAPTURE_MAX_WIDTH) + "x" + std::to_string(CAPTURE_MAX_HEIGHT) + ")";
+            }
+        } else if (arg == "--screenshot") {
+            const char* v = value(arg.c_str());
+            std::string text = v ? v : "";
+            size_t colon = text.find(':');
+            Screenshot shot;
+            if (colon == std::string::npos || !parse_number(text.substr(0, colon).c_str(), 0xFFFFFFFEul, n) ||
+                !ends_with_png(text.substr(colon + 1))) {
+                return "invalid value '" + text + "' for --screenshot (N:FILE.png)";
+            }
+            shot.frame = uint32_t(n);
+            shot.path = text.substr(colon + 1);
+            options.screenshots.push_back(shot);
+        } else if (arg == "--quiet" || arg == "-q") {
+            options.quiet = true;
         } else if (arg == "--cpu") {
             const char* v = value(arg.c_str());
             if (!v) return "--cpu needs 8086, 286 or 386";
@@ -119,6 +175,16 @@ std::string parse_capture_options(int argc, char** argv, CaptureOptions& options
         }
     }
     options.last_frame = (esc_at != 0 && esc_at < frames) ? esc_at : frames;
+    for (const Screenshot& shot : options.screenshots) {
+        if (shot.frame > options.last_frame) {
+            return "--screenshot " + std::to_string(shot.frame) + ": the run ends with frame " +
+                   std::to_string(options.last_frame);
+        }
+    }
+    if (!options.video_path.empty()) {
+        std::string e = video_format_error(options.video_path, options.width, options.height);
+        if (!e.empty()) return e;
+    }
     return {};
 }
 

@@ -4,12 +4,19 @@
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 #include "frontend/opl_chip.h"
 #include "frontend/sound_timing.h"
 #include "pc/virtual_pc.h"
 
 namespace mirax {
+
+// --screenshot N:FILE.png
+struct Screenshot {
+    uint32_t frame = 0;
+    std::string path;
+};
 
 struct CaptureOptions {
     // Esc is pressed so that this frame is the last (frames count from 1).
@@ -25,11 +32,19 @@ struct CaptureOptions {
     uint32_t wav_rate_hz = OPL_NATIVE_RATE_HZ;
     std::string vgm_path;
     std::string opl_emulator = DEFAULT_OPL_EMULATOR;
+    std::string video_path;
+    // Output size of the video and the screenshots.
+    int width = 1280;
+    int height = 960;
+    std::vector<Screenshot> screenshots;
+    bool quiet = false;
     bool help = false;
 };
 
 constexpr uint32_t CAPTURE_MIN_RATE_HZ = 4000;
 constexpr uint32_t CAPTURE_MAX_RATE_HZ = 192000;
+constexpr int CAPTURE_MAX_WIDTH = 7680;
+constexpr int CAPTURE_MAX_HEIGHT = 4320;
 
 // Fills `options` from the arguments; returns an empty string or the error.
 std::string parse_capture_options(int argc, char** argv, CaptureOptions& options);

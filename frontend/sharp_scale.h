@@ -34,10 +34,15 @@ private:
     static std::vector<Tap> taps(int source, int factor, int target);
 
     int source_width_;
+    int source_height_;
     int target_width_;
     int target_height_;
     std::vector<Tap> columns_;
     std::vector<Tap> rows_;
+    // Every source line blended across (target_width x 3 values, 256 times
+    // the colour), so each output line is one blend of two of them.
+    mutable std::vector<uint16_t> wide_lines_;
+    mutable std::vector<uint8_t> narrow_lines_;  // the same, rounded to 8 bits
 };
 
 }  // namespace mirax

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -52,15 +53,19 @@ std::string find_ffmpeg() {
     return {};
 }
 
-std::string check_video_settings(const VideoSettings& settings) {
-    std::string ext = extension_of(settings.path);
-    if (ext != ".mp4" && ext != ".webm") {
-        return settings.path + ": unknown video format (use .mp4 or .webm)";
-    }
-    if (settings.width < 2 || settings.height < 2 || settings.width % 2 || settings.height % 2 ||
-        settings.width > 7680 || settings.height > 4320) {
+std::string video_format_error(const std::string& path, int width, int height) {
+    std::string ext = extension_of(path);
+    if (ext != ".mp4" && ext != ".webm") return path + ": unknown video format (use .mp4 or .webm)";
+    // yuv420p halves the colour planes in both directions.
+    if (width < 2 || height < 2 || width % 2 || height % 2 || width > 7680 || height > 4320) {
         return "video size must be even and between 2x2 and 7680x4320";
     }
+    return {};
+}
+
+std::string check_video_settings(const VideoSettings& settings) {
+    std::string error = video_format_error(settings.path, settings.width, settings.height);
+    if (!error.empty()) return error;
     if (find_ffmpeg().empty()) {
         return "ffmpeg not found: video export needs Debian's ffmpeg package (apt-get install ffmpeg)";
     }
@@ -90,12 +95,17 @@ std::string VideoEncoder::open(const VideoSettings& settings) {
     char rate[32];
     std::snprintf(rate, sizeof rate, "%u/%u", settings.rate_numerator, settings.rate_denominator);
     std::string audio_rate = std::to_string(settings.audio_rate_hz);
+    // Both inputs are fully described, so ffmpeg need not probe them: with
+    // its default probe size it would wait for seconds of sound before
+    // reading on, while the sound only comes with the frames.
     std::vector<std::string> args = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
+                                     "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "64",
                                      "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", size, "-framerate", rate,
-                                     "-i", "pipe:0", "-f", "s16le", "-ar", audio_rate, "-ac", "1",
+                                     "-i", "pipe:0", "-probesize", "32", "-analyzeduration", "0",
+                                     "-thread_queue_size", "1024", "-f", "s16le", "-ar", audio_rate, "-ac", "1",
                                      "-i", "pipe:3", "-map", "0:v", "-map", "1:a"};
     if (ext == ".mp4") {
-        for (const char* a : {"-c:v", "libx264", "-preset", "medium", "-crf", "16", "-pix_fmt", "yuv420p",
+        for (const char* a : {"-c:v", "libx264", "-preset", "veryfast", "-crf", "16", "-pix_fmt", "yuv420p",
                               "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", "-f", "mp4"}) {
             args.push_back(a);
         }
@@ -129,6 +139,9 @@ std::string VideoEncoder::open(const VideoSettings& settings) {
         abort();
         return "cannot start ffmpeg: " + std::string(std::strerror(rc));
     }
+    // A frame is megabytes; a bigger pipe (where the system allows) means
+    // fewer wake-ups. Failure only costs speed.
+    fcntl(video_fd_, F_SETPIPE_SZ, 1 << 20);
     fcntl(video_fd_, F_SETFL, fcntl(video_fd_, F_GETFL) | O_NONBLOCK);
     fcntl(audio_fd_, F_SETFL, fcntl(audio_fd_, F_GETFL) | O_NONBLOCK);
     // ffmpeg exiting early must show as an error, not kill us.
@@ -136,16 +149,21 @@ std::string VideoEncoder::open(const VideoSettings& settings) {
     return {};
 }
 
+void VideoEncoder::Queue::push(const uint8_t* data, size_t size) {
+    if (size == 0) return;
+    pieces.emplace_back(data, data + size);
+    bytes += size;
+}
+
 std::string VideoEncoder::add_frame(const uint8_t* rgb) {
     if (video_fd_ < 0) return "video encoder is not open";
-    video_pending_.insert(video_pending_.end(), rgb, rgb + size_t(settings_.width) * size_t(settings_.height) * 3);
+    video_.push(rgb, size_t(settings_.width) * size_t(settings_.height) * 3);
     return pump(false);
 }
 
 std::string VideoEncoder::add_audio(const int16_t* samples, size_t count) {
     if (audio_fd_ < 0) return "video encoder is not open";
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(samples);
-    audio_pending_.insert(audio_pending_.end(), bytes, bytes + count * sizeof(int16_t));
+    audio_.push(reinterpret_cast<const uint8_t*>(samples), count * sizeof(int16_t));
     return pump(false);
 }
 
@@ -153,52 +171,39 @@ std::string VideoEncoder::add_audio(const int16_t* samples, size_t count) {
 // can never wait on one while we wait on the other. Returns once the backlog
 // is small (or empty, when draining).
 std::string VideoEncoder::pump(bool drain) {
-    auto backlog = [&] { return (video_pending_.size() - video_sent_) + (audio_pending_.size() - audio_sent_); };
-    while (drain ? backlog() > 0 : backlog() > MAX_PENDING_BYTES) {
+    while (drain ? video_.bytes + audio_.bytes > 0 : video_.bytes + audio_.bytes > MAX_PENDING_BYTES) {
         pollfd fds[2];
-        int n = 0;
-        int video_slot = -1;
-        int audio_slot = -1;
-        if (video_sent_ < video_pending_.size()) {
-            video_slot = n;
+        Queue* queues[2];
+        nfds_t n = 0;
+        if (video_.bytes > 0) {
+            queues[n] = &video_;
             fds[n++] = {video_fd_, POLLOUT, 0};
         }
-        if (audio_sent_ < audio_pending_.size()) {
-            audio_slot = n;
+        if (audio_.bytes > 0) {
+            queues[n] = &audio_;
             fds[n++] = {audio_fd_, POLLOUT, 0};
         }
-        if (poll(fds, nfds_t(n), -1) < 0) {
+        if (poll(fds, n, -1) < 0) {
             if (errno == EINTR) continue;
             return std::string("poll failed: ") + std::strerror(errno);
         }
-        auto send = [&](int slot, int fd, std::vector<uint8_t>& data, size_t& sent) -> std::string {
-            if (slot < 0) return {};
-            if (fds[slot].revents & (POLLERR | POLLHUP)) return "ffmpeg stopped reading (see its message above)";
-            if (!(fds[slot].revents & POLLOUT)) return {};
-            ssize_t w = write(fd, data.data() + sent, data.size() - sent);
+        for (nfds_t i = 0; i < n; ++i) {
+            if (fds[i].revents & (POLLERR | POLLHUP)) return "ffmpeg stopped reading (see its message above)";
+            if (!(fds[i].revents & POLLOUT)) continue;
+            Queue& q = *queues[i];
+            const std::vector<uint8_t>& piece = q.pieces.front();
+            ssize_t w = write(fds[i].fd, piece.data() + q.sent, piece.size() - q.sent);
             if (w < 0) {
-                if (errno == EAGAIN || errno == EINTR) return {};
+                if (errno == EAGAIN || errno == EINTR) continue;
                 return std::string("writing to ffmpeg failed: ") + std::strerror(errno);
             }
-            sent += size_t(w);
-            if (sent == data.size()) {
-                data.clear();
-                sent = 0;
+            q.sent += size_t(w);
+            q.bytes -= size_t(w);
+            if (q.sent == piece.size()) {
+                q.pieces.pop_front();
+                q.sent = 0;
             }
-            return {};
-        };
-        std::string e = send(video_slot, video_fd_, video_pending_, video_sent_);
-        if (e.empty()) e = send(audio_slot, audio_fd_, audio_pending_, audio_sent_);
-        if (!e.empty()) return e;
-    }
-    // Compact what was sent so the buffers do not grow without bound.
-    if (video_sent_ > (8u << 20)) {
-        video_pending_.erase(video_pending_.begin(), video_pending_.begin() + std::ptrdiff_t(video_sent_));
-        video_sent_ = 0;
-    }
-    if (audio_sent_ > (1u << 20)) {
-        audio_pending_.erase(audio_pending_.begin(), audio_pending_.begin() + std::ptrdiff_t(audio_sent_));
-        audio_sent_ = 0;
+        }
     }
     return {};
 }

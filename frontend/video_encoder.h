@@ -5,6 +5,7 @@
 #include <stdint.h>
 #include <sys/types.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,12 @@ struct VideoSettings {
 // The full path of the ffmpeg program on PATH, or empty.
 std::string find_ffmpeg();
 
-// Checks the settings (extension, size) and that ffmpeg is there; returns
-// an empty string or the error, before any work starts.
+// Checks the file name's extension and the size; returns an empty string or
+// the error. A bad value here is a usage error.
+std::string video_format_error(const std::string& path, int width, int height);
+
+// video_format_error, then that ffmpeg is there; returns an empty string or
+// the error, before any work starts.
 std::string check_video_settings(const VideoSettings& settings);
 
 class VideoEncoder {
@@ -43,6 +48,15 @@ public:
     std::string close();
 
 private:
+    // Data waiting for one pipe: whole pieces as they were handed in, and
+    // how much of the first one is written.
+    struct Queue {
+        std::deque<std::vector<uint8_t>> pieces;
+        size_t sent = 0;  // of pieces.front()
+        size_t bytes = 0; // unsent, in all pieces
+        void push(const uint8_t* data, size_t size);
+    };
+
     std::string pump(bool drain);
     void abort();
 
@@ -51,10 +65,8 @@ private:
     pid_t pid_ = -1;
     int video_fd_ = -1;
     int audio_fd_ = -1;
-    std::vector<uint8_t> video_pending_;
-    size_t video_sent_ = 0;
-    std::vector<uint8_t> audio_pending_;
-    size_t audio_sent_ = 0;
+    Queue video_;
+    Queue audio_;
 };
 
 }  // namespace mirax
