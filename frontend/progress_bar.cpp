@@ -10,6 +10,8 @@ namespace mirax {
 namespace {
 constexpr int BAR_CELLS = 30;
 constexpr auto REDRAW_INTERVAL = std::chrono::milliseconds(100);
+// Captures that are over within this never draw a bar.
+constexpr auto SHOW_AFTER = std::chrono::milliseconds(500);
 }  // namespace
 
 bool progress_wanted(bool quiet) { return !quiet && isatty(STDERR_FILENO); }
@@ -37,6 +39,7 @@ void ProgressBar::format(char* line, size_t size, uint64_t done, uint64_t total,
 void ProgressBar::update(uint64_t frames_done) {
     if (!enabled_) return;
     auto now = std::chrono::steady_clock::now();
+    if (!drawn_ && now - start_ < SHOW_AFTER) return;
     if (drawn_ && now - last_draw_ < REDRAW_INTERVAL && frames_done < total_) return;
     last_draw_ = now;
     double elapsed = std::chrono::duration<double>(now - start_).count();

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libpng-dev libadplug-dev libsndfile1-dev
   xvfb xdotool imagemagick x11-apps
-  adplay sox dosbox clang
+  adplay sox dosbox clang ffmpeg
   console-setup-linux
 )
 

@@ -1,0 +1,103 @@
+#!/bin/bash
+# mirax-capture --video through ffmpeg: frame rate, lengths and codecs as
+# ffprobe sees them, the progress bar only on a terminal, the error without
+# ffmpeg, and --screenshot against the indexed frame.
+# MIRAX_FULL_VIDEO=1 records the whole 7339-frame run as well.
+set -u
+build=$1
+capture=$build/apps/mirax-capture
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null || { echo "no ffmpeg: skipped"; exit 77; }
+
+probe() { ffprobe -v error -select_streams "$2" -show_entries "stream=$3" -of default=nw=1:nk=1 "$1"; }
+
+# A recording of frames 0..N: N+1 pictures at 25175000/359200 fps, and the
+# sound as long as the picture within one frame.
+check_video() {
+    local file=$1 frames=$2 vcodec=$3 acodec=$4 size=$5
+    [ "$(probe "$file" v:0 codec_name)" = "$vcodec" ] || fail "$file: video codec $(probe "$file" v:0 codec_name)"
+    [ "$(probe "$file" a:0 codec_name)" = "$acodec" ] || fail "$file: audio codec $(probe "$file" a:0 codec_name)"
+    [ "$(probe "$file" a:0 sample_rate)" = 48000 ] || fail "$file: audio rate"
+    [ "$(probe "$file" v:0 width)x$(probe "$file" v:0 height)" = "$size" ] || fail "$file: size"
+    local rate
+    rate=$(probe "$file" v:0 r_frame_rate)
+    if [ "$vcodec" = h264 ]; then
+        [ "$rate" = 125875/1796 ] || [ "$rate" = 25175000/359200 ] || fail "$file: frame rate $rate"
+    else
+        # WebM counts time in milliseconds: the rate it reports is rounded.
+        awk -v r="$rate" 'BEGIN { split(r, f, "/"); d = f[1] / f[2] - 25175000 / 359200; exit !(d < 0.001 && d > -0.001) }' ||
+            fail "$file: frame rate $rate"
+    fi
+    local counted
+    counted=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
+        -of default=nw=1:nk=1 "$file")
+    [ "$counted" = $((frames + 1)) ] || fail "$file: $counted pictures, not $((frames + 1))"
+    local video audio
+    video=$(ffprobe -v error -select_streams v:0 -show_entries packet=pts_time,duration_time -of csv=p=0 "$file" |
+        awk -F, '{ end = $1 + $2; if (end > max) max = end } END { printf "%.6f", max }')
+    audio=$(ffprobe -v error -select_streams a:0 -show_entries packet=pts_time,duration_time -of csv=p=0 "$file" |
+        awk -F, '{ end = $1 + $2; if (end > max) max = end } END { printf "%.6f", max }')
+    awk -v v="$video" -v a="$audio" -v n=$((frames + 1)) 'BEGIN {
+        want = n * 359200 / 25175000; frame = 359200 / 25175000
+        d = v - a; if (d < 0) d = -d
+        w = v - want; if (w < 0) w = -w
+        exit !(d <= frame && w <= frame) }' ||
+        fail "$file: picture ends at $video s, sound at $audio s, frames 0..$frames last $(awk -v n=$((frames + 1)) 'BEGIN { print n * 359200 / 25175000 }') s"
+}
+
+"$capture" --frames 140 --video "$dir/short.mp4" 2>"$dir/err" || { cat "$dir/err"; fail "mp4 capture exit $?"; }
+[ -s "$dir/err" ] && { cat "$dir/err"; fail "stderr not a terminal, yet something was written"; }
+check_video "$dir/short.mp4" 140 h264 aac 1280x960
+[ -z "$(ls "$dir" | grep part)" ] || fail "temporary file left"
+"$capture" --frames 70 --size 320x240 --opl dosbox --video "$dir/short.webm" || fail "webm capture exit $?"
+check_video "$dir/short.webm" 70 vp9 opus 320x240
+if [ "${MIRAX_FULL_VIDEO:-0}" = 1 ]; then
+    start=$(date +%s.%N)
+    "$capture" --frames 7339 --video "$dir/intro.mp4" || fail "full capture exit $?"
+    echo "full 7339-frame mp4: $(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "%.1f", e - s }') s"
+    check_video "$dir/intro.mp4" 7339 h264 aac 1280x960
+fi
+
+# The progress bar: on a terminal (script gives one), not with --quiet.
+script -qec "'$capture' --frames 300 --size 640x480 --video '$dir/p.mp4'" /dev/null >"$dir/tty" ||
+    fail "capture under a terminal failed"
+grep -q "300/300 frames .*x real time .* left" "$dir/tty" || { cat -v "$dir/tty"; fail "no progress bar on a terminal"; }
+script -qec "'$capture' --quiet --frames 300 --size 640x480 --video '$dir/q.mp4'" /dev/null >"$dir/tty" ||
+    fail "quiet capture under a terminal failed"
+[ -s "$dir/tty" ] && { cat -v "$dir/tty"; fail "--quiet still drew"; }
+
+# Without ffmpeg: the message names the package, and nothing was done.
+PATH=/nonexistent "$capture" --frames 10 --png "$dir/nothing" --video "$dir/x.mp4" 2>"$dir/err"
+rc=$?
+[ $rc = 1 ] || fail "missing ffmpeg gave exit $rc, not 1"
+grep -q "ffmpeg not found.*Debian's ffmpeg package" "$dir/err" || { cat "$dir/err"; fail "no clear message"; }
+[ -e "$dir/nothing" ] && fail "frames were written before the ffmpeg check"
+[ -e "$dir/x.mp4" ] && fail "a video without ffmpeg"
+
+# Bad options: exit 2.
+for args in "--video $dir/x.avi" "--video $dir/x.mp4 --size 641x480" "--size 100" "--size 0x10" \
+    "--screenshot 5:$dir/x.jpg" "--screenshot x:$dir/x.png" "--frames 10 --screenshot 11:$dir/x.png"; do
+    # shellcheck disable=SC2086
+    "$capture" $args 2>"$dir/err" >/dev/null
+    rc=$?
+    [ $rc = 2 ] || fail "$args gave exit $rc, not 2"
+done
+
+# --screenshot: truecolour at --size, the indexed frame scaled; 640x400 is
+# exactly twice, so every pixel is the frame's pixel.
+"$capture" --frames 20 --png "$dir/png" --screenshot "12:$dir/s12.png" --size 640x400 --screenshot "0:$dir/s0.png" ||
+    fail "screenshot capture exit $?"
+for n in 0 12; do
+    [ "$(identify -format '%wx%h' "$dir/s$n.png")" = 640x400 ] || fail "screenshot $n size"
+    # IHDR: 8 bits per sample, colour type 2 (RGB).
+    [ "$(od -An -tu1 -j24 -N2 "$dir/s$n.png" | tr -s ' ')" = " 8 2" ] || fail "screenshot $n is not 8-bit RGB"
+    f=$(printf '%s/png/frame-%06d.png' "$dir" "$n")
+    convert "$f" -filter point -resize 200% "png24:$dir/want$n.png" || fail "convert $f"
+    diff=$(compare -metric AE "$dir/want$n.png" "$dir/s$n.png" null: 2>&1)
+    [ "$diff" = 0 ] || fail "screenshot $n differs from its frame in $diff pixels"
+done
+"$capture" --frames 20 --screenshot "12:$dir/big.png" || fail "default-size screenshot exit $?"
+[ "$(identify -format '%wx%h' "$dir/big.png")" = 1280x960 ] || fail "default screenshot size"
+echo PASS
