@@ -61,6 +61,14 @@ void LiveAudio::on_opl_write(uint32_t frame, uint8_t reg, uint8_t value) {
     if (schedule_) schedule_->push({frame, reg, value});
 }
 
+uint64_t LiveAudio::late_writes() {
+    if (device_ == 0 || !schedule_) return 0;
+    SDL_LockAudioDevice(device_);
+    uint64_t late = schedule_->late_writes();
+    SDL_UnlockAudioDevice(device_);
+    return late;
+}
+
 double LiveAudio::latency_ms() const {
     return rate_hz_ ? 1000.0 * (buffer_samples_ + lead_samples_) / rate_hz_ : 0.0;
 }
