@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The stamped test build in DOSBox ends after frame N and writes the
+# mode-13h memory and the DAC; each must equal mirax-capture's frame N, and
+# every run must end on the credits screen with return code 0.
+set -euo pipefail
+BUILD_DIR=$1
+source "$(dirname "$0")/dosbox.bash"
+require_dosbox
+
+FRAMES=(1 2 388)
+
+mkdir "$WORK/c"
+cp "$DOS_PROBE" "$WORK/c/mirax.exe"
+stamp "$WORK/c"
+for n in "${FRAMES[@]}"; do
+  run_and_record "MIRAX.EXE $n" "RC$n.TXT"
+  printf 'ren FRAME.BIN F%s.BIN\r\nren SCREEN.BIN S%s.BIN\r\n' "$n" "$n"
+done > "$WORK/c/RUN.BAT"
+"$CAPTURE" --free-memory 100 --exit-screen "$WORK/exit.bin" >/dev/null
+
+status=0
+dosbox_run "$WORK/c" 30000 240 || status=$?
+[ "$status" -ne 124 ] || { echo "FAIL: DOSBox did not finish"; exit 1; }
+
+fail=0
+for n in "${FRAMES[@]}"; do
+  grep -q "RC=0" "$WORK/c/RC$n.TXT" 2>/dev/null || { echo "FAIL: frame $n run: no return code 0"; fail=1; continue; }
+  "$CAPTURE" --frames "$n" --from "$n" --png "$WORK/png$n" >/dev/null
+  png=$(printf '%s/png%s/frame-%06d.png' "$WORK" "$n" "$n")
+  if "$DOS_DIFF" "$WORK/c/F$n.BIN" "$png"; then echo "frame $n: equal"; else echo "FAIL: frame $n differs"; fail=1; fi
+  head -c 4000 "$WORK/c/S$n.BIN" | cmp - "$WORK/exit.bin" || { echo "FAIL: frame $n run: no ExitScreen"; fail=1; }
+done
+exit $fail
