@@ -2,6 +2,7 @@
 # Source it with BUILD_DIR set; it exits 77 (skipped) when mirax.exe was not
 # built, and require_dosbox does the same when DOSBox is absent.
 
+BUILD_DIR=$(cd "$BUILD_DIR" && pwd)
 DOS_EXE="$BUILD_DIR/dos/mirax.exe"
 DOS_PROBE="$BUILD_DIR/dos/mirax-probe.exe"
 DOS_DIFF="$BUILD_DIR/dos/mirax-dos-diff"
@@ -39,7 +40,7 @@ stamp() {  # stamp DIR (holding mirax.exe)
 # Returns 124 when DOSBox had to be stopped after SECONDS.
 dosbox_run() {
   local dir=$1 cycles=$2 seconds=$3
-  cat > "$WORK/dosbox.conf" <<CONF
+  cat > "$dir.conf" <<CONF
 [sdl]
 fullscreen=false
 output=surface
@@ -58,9 +59,9 @@ oplmode=auto
 pcspeaker=false
 [autoexec]
 CONF
-  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/audio.raw" SDL_DISKAUDIODELAY=23 \
-    timeout "$seconds" dosbox -conf "$WORK/dosbox.conf" -c "mount c $dir" -c "c:" -c "call RUN.BAT" -c exit \
-    >"$WORK/dosbox.log" 2>&1
+  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$dir.raw" SDL_DISKAUDIODELAY=23 \
+    timeout "$seconds" dosbox -conf "$dir.conf" -c "mount c $dir" -c "c:" -c "call RUN.BAT" -c exit \
+    >"$dir.log" 2>&1
 }
 
 # A batch line that runs a program and records its return code in FILE.
