@@ -118,6 +118,18 @@ char* put_text(char* out, const char* text) {
     return out;
 }
 
+// SCREEN.BIN: the 4000 bytes of the text screen, then the cursor column and
+// row of page 0 from the BIOS data area.
+void write_screen() {
+    uint8_t cursor[2] = {far_read(BIOS_DATA_SEGMENT, BIOS_CURSOR_PAGE0),
+                         far_read(BIOS_DATA_SEGMENT, BIOS_CURSOR_PAGE0 + 1)};
+    int handle = create_file("SCREEN.BIN");
+    if (handle < 0) return;
+    write_file(handle, TEXT_SEGMENT_B800, 0, 4000);
+    write_own(handle, cursor, sizeof cursor);
+    close_file(handle);
+}
+
 }  // namespace
 
 uint8_t Probe::on_port_in(uint16_t port, uint8_t value) {
@@ -165,14 +177,7 @@ uint8_t Probe::on_port_in(uint16_t port, uint8_t value) {
 
 void Probe::on_exit() {
     if (timer_running) start_timer(TIMER_0_SQUARE_WAVE);
-    cursor[0] = far_read(BIOS_DATA_SEGMENT, BIOS_CURSOR_PAGE0);
-    cursor[1] = far_read(BIOS_DATA_SEGMENT, BIOS_CURSOR_PAGE0 + 1);
-    int handle = create_file("SCREEN.BIN");
-    if (handle >= 0) {
-        write_file(handle, TEXT_SEGMENT_B800, 0, 4000);
-        write_own(handle, cursor, sizeof cursor);
-        close_file(handle);
-    }
+    write_screen();
     char line[96];
     char* end = line;
     end = put_text(end, "frames ");
@@ -184,7 +189,7 @@ void Probe::on_exit() {
     end = put_text(end, " max_work_ticks ");
     end = put_decimal(end, max_work_ticks);
     end = put_text(end, "\r\n");
-    handle = create_file("TIMING.TXT");
+    int handle = create_file("TIMING.TXT");
     if (handle >= 0) {
         write_own(handle, line, uint16_t(end - line));
         close_file(handle);
@@ -192,3 +197,7 @@ void Probe::on_exit() {
 }
 
 }  // namespace mirax
+
+// Called by the start-up code of the build that takes the old-processor
+// path, where no constructor has run and the BSS holds whatever DOS left.
+extern "C" void dos_probe_write_screen() { mirax::write_screen(); }

@@ -6,7 +6,8 @@
 //   - every end of a vertical retrace is timed with channel 0 of the 8253
 //     timer, to find frames whose work overran one refresh period.
 // At exit it writes the text screen and cursor to SCREEN.BIN and the timing
-// to TIMING.TXT.
+// to TIMING.TXT. The build whose start-up code takes the old-processor path
+// writes SCREEN.BIN from there.
 #pragma once
 
 #include <stdint.h>
@@ -28,7 +29,6 @@ struct Probe {
     uint16_t max_period_ticks = 0;
     uint16_t max_work_ticks = 0;  // retrace end to keyboard read
     uint8_t dac[768] = {};
-    uint8_t cursor[2] = {};  // column, row of page 0
 
     // Sees every value the intro reads from a port; returns what it gets.
     uint8_t on_port_in(uint16_t port, uint8_t value);

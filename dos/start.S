@@ -23,6 +23,9 @@ _start:
     mov $__stack_top, %sp
     sti
     mov %bx, dos_psp_segment
+.ifdef DOS_PROBE_OLD_CPU
+    jmp exit_screen_8086         # test build: the path of an 8086 or a 286
+.endif
 
     mov $0x2000, %ax   # bit 13 alone: a 286 clears it
     push %ax
@@ -81,6 +84,14 @@ exit_screen_8086:
     xor %bh, %bh
     mov $0x1600, %dx
     int $0x10
+.ifdef DOS_PROBE_OLD_CPU
+    .arch i386                   # test build only: record the text screen
+    mov %cs, %ax
+    mov %ax, %es
+    movzwl %sp, %esp
+    calll dos_probe_write_screen
+    .arch i8086
+.endif
     mov $0x4C00, %ax
     int $0x21
 
