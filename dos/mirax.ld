@@ -33,7 +33,9 @@ SECTIONS
   {
     *(.text.start)
     *(.text .text.*)
+    __text_end = .;
     *(.rodata .rodata.*)
+    __rodata_end = .;
     . = ALIGN(4);
     __init_array_start = .;
     KEEP(*(SORT_BY_INIT_PRIORITY(.init_array.*)))
