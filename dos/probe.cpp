@@ -2,8 +2,11 @@
 
 #include "dos/real_mode.h"
 
-// Segment of the program segment prefix, kept by the start-up code.
+// Segment of the program segment prefix, kept by the start-up code, and the
+// stack area that the start-up code fills with zeros (from the linker script).
 extern "C" uint16_t dos_psp_segment;
+extern "C" uint8_t __stack_bottom[];
+extern "C" uint8_t __stack_top[];
 
 namespace mirax {
 
@@ -113,6 +116,14 @@ char* put_decimal(char* out, uint32_t value) {
     return out;
 }
 
+// Bytes of the stack that were ever written with something other than zero:
+// the deepest point the stack reached, counted from its top.
+uint16_t stack_used_bytes() {
+    const uint8_t* p = __stack_bottom;
+    while (p < __stack_top && *p == 0) ++p;
+    return uint16_t(__stack_top - p);
+}
+
 char* put_text(char* out, const char* text) {
     while (*text) *out++ = *text++;
     return out;
@@ -188,6 +199,8 @@ void Probe::on_exit() {
     end = put_decimal(end, max_period_ticks);
     end = put_text(end, " max_work_ticks ");
     end = put_decimal(end, max_work_ticks);
+    end = put_text(end, " stack_used_bytes ");
+    end = put_decimal(end, stack_used_bytes());
     end = put_text(end, "\r\n");
     int handle = create_file("TIMING.TXT");
     if (handle >= 0) {

@@ -5,8 +5,8 @@
 //     command line, and without one the run waits for a real Esc;
 //   - every end of a vertical retrace is timed with channel 0 of the 8253
 //     timer, to find frames whose work overran one refresh period.
-// At exit it writes the text screen and cursor to SCREEN.BIN and the timing
-// to TIMING.TXT. The build whose start-up code takes the old-processor path
+// At exit it writes the text screen and cursor to SCREEN.BIN, and the timing
+// and the deepest point the stack reached to TIMING.TXT. The build whose start-up code takes the old-processor path
 // writes SCREEN.BIN from there.
 #pragma once
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The stamped test build in DOSBox ends after frame N and writes the
 # mode-13h memory and the DAC; each must equal mirax-capture's frame N, and
-# every run must end on the credits screen with return code 0.
+# every run must end on the credits screen with return code 0, without the
+# stack ever filling its 1024 bytes.
 set -euo pipefail
 BUILD_DIR=$1
 source "$(dirname "$0")/dosbox.bash"
@@ -14,7 +15,7 @@ cp "$DOS_PROBE" "$WORK/c/mirax.exe"
 stamp "$WORK/c"
 for n in "${FRAMES[@]}"; do
   run_and_record "MIRAX.EXE $n" "RC$n.TXT"
-  printf 'ren FRAME.BIN F%s.BIN\r\nren SCREEN.BIN S%s.BIN\r\n' "$n" "$n"
+  printf 'ren FRAME.BIN F%s.BIN\r\nren SCREEN.BIN S%s.BIN\r\nren TIMING.TXT T%s.TXT\r\n' "$n" "$n" "$n"
 done > "$WORK/c/RUN.BAT"
 "$CAPTURE" --free-memory 100 --exit-screen "$WORK/exit.bin" >/dev/null
 
@@ -29,5 +30,7 @@ for n in "${FRAMES[@]}"; do
   png=$(printf '%s/png%s/frame-%06d.png' "$WORK" "$n" "$n")
   if "$DOS_DIFF" "$WORK/c/F$n.BIN" "$png"; then echo "frame $n: equal"; else echo "FAIL: frame $n differs"; fail=1; fi
   head -c 4000 "$WORK/c/S$n.BIN" | cmp - "$WORK/exit.bin" || { echo "FAIL: frame $n run: no ExitScreen"; fail=1; }
+  stack=$(tr -d "\r" < "$WORK/c/T$n.TXT" | awk '{ for (i = 1; i < NF; ++i) if ($i == "stack_used_bytes") print $(i + 1) }')
+  [ -n "$stack" ] && [ "$stack" -lt 1024 ] || { echo "FAIL: frame $n run: stack used ${stack:-?} of 1024 bytes"; fail=1; }
 done
 exit $fail
