@@ -19,7 +19,10 @@ constexpr uint16_t FLAGS_COMMON = 0x0FD5;
 constexpr uint16_t FLAGS_386_EXTRA = 0x7000;
 }  // namespace
 
-Pc::Pc(const PcConfig& config) : config_(config), memory_(ADDRESS_SPACE, 0) {
+Pc::Pc(const PcConfig& config)
+    : config_(config), memory_(ADDRESS_SPACE, 0), owned_paragraphs_(ADDRESS_SPACE >> 4, 0) {
+    set_owned(VIDEO_BASE >> 4, (VIDEO_END - VIDEO_BASE) >> 4, true);
+    set_owned(TEXT_BASE >> 4, (TEXT_END - TEXT_BASE) >> 4, true);
     irq_mask_ = config.boot_irq_mask;
     uint32_t pool_limit = (CONVENTIONAL_END >> 4) - POOL_SEGMENT;
     if (config_.free_paragraphs > pool_limit) config_.free_paragraphs = uint16_t(pool_limit);
@@ -34,15 +37,8 @@ int Pc::blocks_held() const {
     return int(std::count_if(blocks_.begin(), blocks_.end(), [](const Block& b) { return b.held; }));
 }
 
-bool Pc::owned(uint32_t linear) const {
-    if (linear >= CONVENTIONAL_END) {
-        return (linear >= VIDEO_BASE && linear < VIDEO_END) || (linear >= TEXT_BASE && linear < TEXT_END);
-    }
-    for (const Block& b : blocks_) {
-        uint32_t start = uint32_t(b.segment) << 4;
-        if (b.held && linear >= start && linear < start + (b.paragraphs << 4)) return true;
-    }
-    return false;
+void Pc::set_owned(uint32_t first_paragraph, uint32_t paragraphs, bool owned) {
+    std::fill_n(owned_paragraphs_.begin() + first_paragraph, paragraphs, uint8_t(owned ? 1 : 0));
 }
 
 uint8_t Pc::in(uint16_t port) {
@@ -165,6 +161,7 @@ bool Pc::allocate(uint16_t paragraphs, uint16_t* segment) {
     block.paragraphs = paragraphs;
     block.held = true;
     blocks_.push_back(block);
+    set_owned(block.segment, block.paragraphs, true);
     pool_used_ += paragraphs;
     *segment = block.segment;
     return true;
@@ -173,7 +170,10 @@ bool Pc::allocate(uint16_t paragraphs, uint16_t* segment) {
 void Pc::free(uint16_t segment) {
     ++frees_;
     for (Block& b : blocks_) {
-        if (b.held && b.segment == segment) b.held = false;
+        if (b.held && b.segment == segment) {
+            b.held = false;
+            set_owned(b.segment, b.paragraphs, false);
+        }
     }
 }
 

@@ -126,7 +126,8 @@ private:
     };
     static constexpr uint16_t POOL_SEGMENT = 0x1000;
 
-    bool owned(uint32_t linear) const;
+    bool owned(uint32_t linear) const { return owned_paragraphs_[linear >> 4] != 0; }
+    void set_owned(uint32_t first_paragraph, uint32_t paragraphs, bool owned);
 
     PcConfig config_;
     PcObserver* observer_ = nullptr;
@@ -152,6 +153,10 @@ private:
     bool exited_ = false;
     uint8_t return_code_ = 0;
     std::vector<Block> blocks_;
+    // One flag per paragraph of the address space: inside a held block or
+    // mapped video memory. Blocks start and end on paragraphs, so this is
+    // exact; allocate and free keep it in step with blocks_.
+    std::vector<uint8_t> owned_paragraphs_;
     uint32_t pool_used_ = 0;
     int allocations_ = 0;
     int frees_ = 0;

@@ -67,6 +67,10 @@ TEST(Startup, NormalRunRestoresMaskAndLeavesCursorUnderCredits) {
     EXPECT_FALSE(pc.direction_flag());
     EXPECT_EQ(pc.stray_accesses(), 0u);
     EXPECT_EQ(std::memcmp(pc.text_memory(), EXIT_SCREEN, EXIT_SCREEN_BYTES), 0);
+    // Three chip set-ups, the first row (an event on every channel), and
+    // the set-up at exit, which leaves channels 0..7 keyed off.
+    EXPECT_EQ(pc.opl_writes(), 4u * 107 + 32);
+    for (uint8_t c = 0; c < 8; ++c) EXPECT_EQ(pc.opl_registers()[0xB0 + c] & 0x20, 0) << "channel " << int(c);
 }
 
 }  // namespace
