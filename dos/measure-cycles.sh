@@ -26,7 +26,7 @@ trial() {
   if [ "${3:-}" = "$FRAMES" ]; then echo "$1 $5 ${9}"; else echo "$1 unfinished 0"; fi
 }
 
-low=1000 high=100000
+low=5000 high=60000
 while :; do
   step=$(( (high - low) / 12 ))
   [ "$step" -ge 1 ] || step=1

@@ -8,7 +8,9 @@ BUILD_DIR=$1
 source "$(dirname "$0")/dosbox.bash"
 require_dosbox
 
-FRAMES=(1 2 388)
+# 1: the scene and the first frame; 388: the lens window wraps past the
+# picture's end; 1020: the first page melting (frames 911..1068).
+FRAMES=(1 388 1020)
 
 mkdir "$WORK/c"
 cp "$DOS_PROBE" "$WORK/c/mirax.exe"
