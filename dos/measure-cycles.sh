@@ -2,13 +2,15 @@
 # Finds the lowest fixed DOSBox `cycles` setting at which the stamped intro
 # keeps its full frame rate: no frame in the first FRAMES frames overruns
 # one refresh period (the test build times every retrace with the 8253).
-#   bash dos/measure-cycles.sh BUILD_DIR [FRAMES] [STEP]
-# Runs a grid of settings in parallel DOSBox instances and narrows it
-# around the boundary until the grid step is at most STEP cycles.
+#   bash dos/measure-cycles.sh BUILD_DIR [FRAMES] [STEP] [LOW] [HIGH]
+# Runs a grid of settings from LOW to HIGH in parallel DOSBox instances and
+# narrows it around the boundary until the grid step is at most STEP cycles.
 set -euo pipefail
 BUILD_DIR=$1
 FRAMES=${2:-7339}
 STEP=${3:-250}
+LOW=${4:-5000}
+HIGH=${5:-60000}
 source "$(dirname "$0")/tests/dosbox.bash"
 require_dosbox
 
@@ -26,7 +28,7 @@ trial() {
   if [ "${3:-}" = "$FRAMES" ]; then echo "$1 $5 ${9}"; else echo "$1 unfinished 0"; fi
 }
 
-low=5000 high=60000
+low=$LOW high=$HIGH
 while :; do
   step=$(( (high - low) / 12 ))
   [ "$step" -ge 1 ] || step=1
