@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Without the stamp DOS hands mirax.exe all free memory, the ShadowFrame
 # request fails, and the program must leave exactly the credits screen with
-# the cursor at row 22, column 0, and return 0 at once. The start-up code's
-# own copy of that exit, taken on an 8086 or 286, must leave the same.
+# the cursor at row 22, column 0, and return 0 at once: the program itself
+# (its screen read by screen.com right after it), the test build, and the
+# start-up code's own copy of that exit, taken on an 8086 or 286.
 set -euo pipefail
 BUILD_DIR=$1
 source "$(dirname "$0")/dosbox.bash"
@@ -10,14 +11,18 @@ require_dosbox
 
 mkdir "$WORK/c"
 cp "$DOS_EXE" "$WORK/c/mirax.exe"
+cp "$BUILD_DIR/dos/screen.com" "$WORK/c/screen.com"
 cp "$DOS_PROBE" "$WORK/c/probe.exe"
 cp "$BUILD_DIR/dos/mirax-oldcpu.exe" "$WORK/c/oldcpu.exe"
 stamp_dir="$WORK/stamped" && mkdir "$stamp_dir" && cp "$WORK/c/oldcpu.exe" "$stamp_dir/mirax.exe"
 stamp "$stamp_dir" && cp "$stamp_dir/mirax.exe" "$WORK/c/oldcpu.exe"  # memory would not save it
 {
+  printf '@echo off\r\n'
   run_and_record "OLDCPU.EXE" RC3.TXT
   printf 'ren SCREEN.BIN OLDCPU.BIN\r\n'
+  printf 'cls\r\n'
   run_and_record "MIRAX.EXE" RC1.TXT
+  printf 'SCREEN.COM\r\nren SCREEN.BIN MIRAX.BIN\r\n'
   run_and_record "PROBE.EXE 5" RC2.TXT
 } > "$WORK/c/RUN.BAT"
 status=0
@@ -32,7 +37,7 @@ done
 grep -q "^frames 0 " "$WORK/c/TIMING.TXT" || { echo "FAIL: frames ran: $(cat "$WORK/c/TIMING.TXT")"; fail=1; }
 
 "$CAPTURE" --free-memory 100 --exit-screen "$WORK/expected.bin" >/dev/null
-for screen in SCREEN.BIN OLDCPU.BIN; do
+for screen in MIRAX.BIN SCREEN.BIN OLDCPU.BIN; do
   head -c 4000 "$WORK/c/$screen" > "$WORK/screen.bin"
   cmp "$WORK/screen.bin" "$WORK/expected.bin" || { echo "FAIL: $screen differs from the ExitScreen"; fail=1; }
   cursor=$(tail -c 2 "$WORK/c/$screen" | od -An -tu1 | tr -s ' ')
