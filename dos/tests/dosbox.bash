@@ -36,29 +36,36 @@ stamp() {  # stamp DIR (holding mirax.exe)
   fi
 }
 
-# dosbox_run DIR CYCLES SECONDS: mounts DIR as C:, runs RUN.BAT, exits.
-# Returns 124 when DOSBox had to be stopped after SECONDS.
-dosbox_run() {
-  local dir=$1 cycles=$2 seconds=$3
-  cat > "$dir.conf" <<CONF
+# dosbox_conf FILE CYCLES: a configuration with a fixed cycles setting, the
+# AdLib on, screenshots into $WORK/captures and nothing in [autoexec].
+dosbox_conf() {
+  cat > "$1" <<CONF
 [sdl]
 fullscreen=false
 output=surface
 [dosbox]
 machine=svga_s3
 memsize=16
+captures=$WORK/captures
 [render]
 frameskip=0
 [cpu]
 core=normal
 cputype=auto
-cycles=fixed $cycles
+cycles=fixed $2
 [sblaster]
 oplmode=auto
 [speaker]
 pcspeaker=false
 [autoexec]
 CONF
+}
+
+# dosbox_run DIR CYCLES SECONDS: mounts DIR as C:, runs RUN.BAT, exits.
+# Returns 124 when DOSBox had to be stopped after SECONDS.
+dosbox_run() {
+  local dir=$1 cycles=$2 seconds=$3
+  dosbox_conf "$dir.conf" "$cycles"
   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$dir.raw" SDL_DISKAUDIODELAY=23 \
     timeout "$seconds" dosbox -conf "$dir.conf" -c "mount c $dir" -c "c:" -c "call RUN.BAT" -c exit \
     >"$dir.log" 2>&1

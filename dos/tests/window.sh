@@ -32,24 +32,7 @@ mkdir "$WORK/c" "$WORK/captures"
 cp "$DOS_EXE" "$WORK/c/mirax.exe"
 stamp "$WORK/c"
 run_and_record "MIRAX.EXE" RC.TXT > "$WORK/c/RUN.BAT"
-cat > "$WORK/window.conf" <<CONF
-[sdl]
-fullscreen=false
-output=surface
-[dosbox]
-machine=svga_s3
-captures=$WORK/captures
-[render]
-frameskip=0
-[cpu]
-core=normal
-cycles=fixed 30000
-[sblaster]
-oplmode=auto
-[speaker]
-pcspeaker=false
-[autoexec]
-CONF
+dosbox_conf "$WORK/window.conf" 30000
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/audio.raw" SDL_DISKAUDIODELAY=23 \
   dosbox -conf "$WORK/window.conf" -c "mount c $WORK/c" -c "c:" -c "call RUN.BAT" -c exit \
   >"$WORK/dosbox.log" 2>&1 &
