@@ -12,7 +12,7 @@ for tool in Xvfb xdotool; do
 done
 
 display=""
-for n in $(seq 91 130); do
+for n in $(seq 160 199); do  # apart from the other window tests
   if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=$n; break; fi
 done
 [ -n "$display" ] || { echo "SKIPPED: no free X display number"; exit 77; }
@@ -25,7 +25,8 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+for _ in $(seq 50); do [ -S "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+kill -0 "$xvfb_pid" 2>/dev/null || { echo "SKIPPED: Xvfb did not start on :$display"; exit 77; }
 export DISPLAY=":$display"
 
 mkdir "$WORK/c" "$WORK/captures"

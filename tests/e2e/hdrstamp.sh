@@ -50,7 +50,8 @@ identity_before=$(stat -c '%i %a %s' "$dir/mirax.exe")
 run "$dir" "$stamp"
 [ "$rc" -eq 0 ] || fail "fits: exit status $rc ($err)"
 [ -z "$err" ] || fail "fits: unexpected standard error: $err"
-printf 'Modification complete' | cmp -s - "$out" || fail "fits: message is not exactly 'Modification complete' without a line end"
+printf 'Modification complete' | cmp -s - "$out" ||
+    fail "fits: message is not exactly 'Modification complete' without a line end"
 # The expected file: the original with the record and the signature.
 expected=$work/fits.expected
 cp "$work/fits.orig" "$expected"
