@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "frontend/live_audio.h"
+#include "frontend/observer_tee.h"
 #include "frontend/scan_codes.h"
 #include "frontend/text_screen.h"
 #include "intro/core/intro.h"
@@ -52,6 +54,7 @@ public:
     }
 
     const std::string& error() const { return error_; }
+    uint64_t start_ticks() const { return start_ticks_; }
 
     void on_retrace(Pc& pc, uint32_t frames_done) override {
         present(pc);
@@ -182,11 +185,16 @@ int main(int, char**) {
         window.close();
         return 1;
     }
+    // The sound follows the clock that paces the frames.
+    LiveAudio audio;
+    audio.open(window.start_ticks());
+    ObserverTee observers(window, audio);
     Pc pc;
     auto intro = std::make_unique<Intro>();
-    pc.set_observer(&window);
+    pc.set_observer(&observers);
     uint8_t code = intro_main(pc, *intro);
     pc.set_observer(nullptr);
+    audio.close();
     window.close();
 
     // The credits as DOS leaves them, the prompt's line below them.
