@@ -70,7 +70,13 @@ struct PacingStats {
     uint64_t program_start = 0;
     uint64_t first_present = 0;
     uint64_t presents = 0;
+    // Late audio writes counted once the device has settled (2 s in): a
+    // sound server may hold the first buffers back while it starts.
+    bool settled = false;
+    uint64_t late_audio_before_settled = 0;
 };
+
+constexpr uint32_t AUDIO_SETTLED_FRAME = 140;
 
 // The intro's side of the window: posts each finished frame and keeps the
 // frames on the clock. Frame n begins n * 800 * 449 dot clocks after frame 0.
@@ -286,7 +292,8 @@ private:
 };
 
 // Writes the measured pacing to the file that MIRAX_PACING_LOG names.
-void write_pacing_log(const char* path, const PacingStats& stats, uint64_t late_audio_writes) {
+void write_pacing_log(const char* path, const PacingStats& stats, const LiveAudio::Lateness& late_audio,
+                      uint32_t audio_rate_hz, double audio_latency_ms) {
     std::FILE* f = std::fopen(path, "w");
     if (!f) {
         std::perror(path);
@@ -324,7 +331,12 @@ void write_pacing_log(const char* path, const PacingStats& stats, uint64_t late_
     if (stats.first_present) {
         std::fprintf(f, "first_picture_ms %.1f\n", 1000.0 * double(stats.first_present - stats.program_start) / tps);
     }
-    std::fprintf(f, "late_audio_writes %llu\n", static_cast<unsigned long long>(late_audio_writes));
+    std::fprintf(f, "audio_rate_hz %u\naudio_latency_ms %.1f\n", audio_rate_hz, audio_latency_ms);
+    std::fprintf(f, "late_audio_writes %llu\n", static_cast<unsigned long long>(late_audio.writes));
+    std::fprintf(f, "late_audio_writes_after_2s %llu\n",
+                 static_cast<unsigned long long>(late_audio.writes - stats.late_audio_before_settled));
+    std::fprintf(f, "worst_audio_lateness_ms %.2f\n",
+                 audio_rate_hz ? 1000.0 * double(late_audio.worst_samples) / audio_rate_hz : 0.0);
     std::fclose(f);
 }
 
@@ -369,17 +381,23 @@ int main(int, char**) {
         if (mailbox.take(frame)) {
             display.show(frame);
             if (stats.presents++ == 0) stats.first_present = now_ticks();
+            if (!stats.settled && frame.frame >= AUDIO_SETTLED_FRAME) {
+                stats.settled = true;
+                stats.late_audio_before_settled = audio.lateness().writes;
+            }
         } else {
             SDL_Delay(1);
         }
     }
     intro_thread.join();
     pc.set_observer(nullptr);
-    uint64_t late_audio = audio.late_writes();
+    LiveAudio::Lateness late_audio = audio.lateness();
+    uint32_t audio_rate = audio.rate_hz();
+    double audio_latency = audio.latency_ms();
     audio.close();
     display.close();
     SDL_Quit();
-    if (const char* log = std::getenv("MIRAX_PACING_LOG")) write_pacing_log(log, stats, late_audio);
+    if (const char* log = std::getenv("MIRAX_PACING_LOG")) write_pacing_log(log, stats, late_audio, audio_rate, audio_latency);
 
     // The credits as DOS leaves them, the prompt's line below them. A closed
     // or broken standard output loses them but must not kill the program.

@@ -61,10 +61,12 @@ void LiveAudio::on_opl_write(uint32_t frame, uint8_t reg, uint8_t value) {
     if (schedule_) schedule_->push({frame, reg, value});
 }
 
-uint64_t LiveAudio::late_writes() {
-    if (device_ == 0 || !schedule_) return 0;
+LiveAudio::Lateness LiveAudio::lateness() {
+    Lateness late;
+    if (device_ == 0 || !schedule_) return late;
     SDL_LockAudioDevice(device_);
-    uint64_t late = schedule_->late_writes();
+    late.writes = schedule_->late_writes();
+    late.worst_samples = schedule_->worst_lateness();
     SDL_UnlockAudioDevice(device_);
     return late;
 }
