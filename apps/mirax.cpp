@@ -68,6 +68,8 @@ private:
 struct PacingStats {
     std::vector<uint64_t> frame_starts;  // ticks at which each frame began
     uint64_t program_start = 0;
+    uint64_t window_open = 0;  // window and renderer ready
+    uint64_t audio_open = 0;   // audio device opened (or given up)
     uint64_t first_present = 0;
     uint64_t presents = 0;
     // Late audio writes counted once the device has settled (2 s in): a
@@ -328,6 +330,9 @@ void write_pacing_log(const char* path, const PacingStats& stats, const LiveAudi
         std::fprintf(f, "intervals_over_1.5_periods %zu\n", late);
     }
     std::fprintf(f, "presents %llu\n", static_cast<unsigned long long>(stats.presents));
+    std::fprintf(f, "window_open_ms %.1f\naudio_open_ms %.1f\n",
+                 1000.0 * double(stats.window_open - stats.program_start) / tps,
+                 1000.0 * double(stats.audio_open - stats.program_start) / tps);
     if (stats.first_present) {
         std::fprintf(f, "first_picture_ms %.1f\n", 1000.0 * double(stats.first_present - stats.program_start) / tps);
     }
@@ -354,6 +359,7 @@ int main(int, char**) {
         return 1;
     }
 
+    stats.window_open = now_ticks();
     FrameMailbox mailbox;
     KeyQueue keys;
     Pc pc;
@@ -362,6 +368,7 @@ int main(int, char**) {
     // The sound follows the same frame clock as the picture.
     LiveAudio audio;
     audio.open(frame0);
+    stats.audio_open = now_ticks();
     IntroPacer pacer(mailbox, keys, stats, frame0);
     ObserverTee observers(pacer, audio);
     pc.set_observer(&observers);
