@@ -61,6 +61,16 @@ void LiveAudio::on_opl_write(uint32_t frame, uint8_t reg, uint8_t value) {
     if (schedule_) schedule_->push({frame, reg, value});
 }
 
+LiveAudio::Lateness LiveAudio::lateness() {
+    Lateness late;
+    if (device_ == 0 || !schedule_) return late;
+    SDL_LockAudioDevice(device_);
+    late.writes = schedule_->late_writes();
+    late.worst_samples = schedule_->worst_lateness();
+    SDL_UnlockAudioDevice(device_);
+    return late;
+}
+
 double LiveAudio::latency_ms() const {
     return rate_hz_ ? 1000.0 * (buffer_samples_ + lead_samples_) / rate_hz_ : 0.0;
 }

@@ -30,6 +30,14 @@ public:
     void on_opl_write(uint32_t frame, uint8_t reg, uint8_t value) override;
 
     uint32_t rate_hz() const { return rate_hz_; }
+    // Writes that reached the stream after their place had been played (the
+    // device ran ahead of the intro), and the worst of them in samples; 0
+    // without a device.
+    struct Lateness {
+        uint64_t writes = 0;
+        int64_t worst_samples = 0;
+    };
+    Lateness lateness();
     // Samples per device buffer plus the schedule's lead, in milliseconds:
     // how long a write waits before the device is handed its sound.
     double latency_ms() const;

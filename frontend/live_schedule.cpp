@@ -39,6 +39,16 @@ void LiveSchedule::follow_clock(int64_t clock_samples, size_t samples) {
         offset_ = int64_t(target);
         return;
     }
+    // A device that pulls several buffers at once (a sound server filling
+    // its own queue) moves the stream far from the clock in one go: follow
+    // such a jump at once instead of lagging behind it for seconds, which
+    // would play writes late all that while.
+    if (std::abs(target - exact_offset_) > 4.0 * double(samples)) {
+        exact_offset_ = target;
+        offset_ = std::llround(target);
+        mean_error_ = 0;
+        return;
+    }
     mean_error_ += (target - exact_offset_ - mean_error_) / ERROR_MEAN_BUFFERS;
     drift_per_buffer_ += mean_error_ * DRIFT_GAIN;
     double max_step = double(samples) / MAX_STEP_DIVISOR;
