@@ -1,11 +1,79 @@
 #include "intro/effects/grid.h"
 
+#include "intro/assets/sine_table.h"
+
 namespace mirax {
 
+namespace {
+
+constexpr uint16_t VERTICAL_STEP = 2;    // sine period 512 frames
+constexpr uint16_t HORIZONTAL_STEP = 3;  // cosine period 1024/3 frames
+
+// A tile row as one 64-bit word, column c in bits 8c..8c+7 (x86 byte
+// order: the copy is a single 8-byte load or store).
+uint64_t load_row(const uint8_t* row) {
+    uint64_t word;
+    __builtin_memcpy(&word, row, sizeof word);
+    return word;
+}
+
+void store_row(uint8_t* row, uint64_t word) { __builtin_memcpy(row, &word, sizeof word); }
+
+}  // namespace
+
+// Both rotations move by `count` places in one pass, which gives the same
+// tile as `count` single steps and costs the same for every count.
+void rotate_rows_up(GridAnimator& grid, uint8_t count) {
+    uint64_t rows[GRID_TILE_SIDE];
+    for (unsigned r = 0; r < GRID_TILE_SIDE; ++r) rows[r] = load_row(grid.work_tile + r * GRID_TILE_SIDE);
+    for (unsigned r = 0; r < GRID_TILE_SIDE; ++r) {
+        store_row(grid.work_tile + r * GRID_TILE_SIDE, rows[(r + count) & 7]);
+    }
+}
+
+void rotate_columns_left(GridAnimator& grid, uint8_t count) {
+    unsigned bits = 8u * (count & 7);
+    if (bits == 0) return;
+    for (unsigned r = 0; r < GRID_TILE_SIDE; ++r) {
+        uint8_t* row = grid.work_tile + r * GRID_TILE_SIDE;
+        uint64_t word = load_row(row);
+        // New column c is old column c + count: a rotation towards bit 0.
+        store_row(row, (word >> bits) | (word << (64 - bits)));
+    }
+}
+
+void update_grid_component(GridAnimator& grid, PaletteBuffer& palette, uint8_t component,
+                           uint8_t row_shift, uint8_t column_shift) {
+    const uint8_t* source = GRID_TILES[component];
+    for (unsigned r = 0; r < GRID_TILE_SIDE; ++r) {
+        store_row(grid.work_tile + r * GRID_TILE_SIDE, load_row(source + r * GRID_TILE_SIDE));
+    }
+    if (row_shift != 0) rotate_rows_up(grid, row_shift);
+    if (column_shift != 0) rotate_columns_left(grid, column_shift);
+    // Tile byte k is this component of colour 1 + k.
+    uint8_t* target = palette.bytes + GRID_FIRST_COLOUR * 3 + component;
+    for (unsigned r = 0; r < GRID_TILE_SIDE; ++r) {
+        uint64_t word = load_row(grid.work_tile + r * GRID_TILE_SIDE);
+        for (unsigned c = 0; c < GRID_TILE_SIDE; ++c) {
+            *target = static_cast<uint8_t>(word);
+            word >>= 8;
+            target += 3;
+        }
+    }
+}
+
 void animate_grid(GridAnimator& grid, PaletteBuffer& palette) {
-    (void)palette;
-    grid.vertical_phase = static_cast<uint16_t>(grid.vertical_phase + 2);
-    grid.horizontal_phase = static_cast<uint16_t>(grid.horizontal_phase + 3);
+    grid.vertical_phase = static_cast<uint16_t>(grid.vertical_phase + VERTICAL_STEP);
+    grid.horizontal_phase = static_cast<uint16_t>(grid.horizontal_phase + HORIZONTAL_STEP);
+    int8_t v = SINE_TABLE[grid.vertical_phase & SINE_PHASE_MASK];
+    int8_t h = SINE_TABLE[(grid.horizontal_phase & SINE_PHASE_MASK) + COSINE_OFFSET];
+    // The low three bits of the stored byte: the non-negative remainder
+    // mod 8, so -1 shifts by 7 and -127 by 1.
+    uint8_t row_shift = static_cast<uint8_t>(v) & 7;
+    uint8_t column_shift = static_cast<uint8_t>(h) & 7;
+    update_grid_component(grid, palette, GRID_BLUE, row_shift, column_shift);
+    update_grid_component(grid, palette, GRID_RED, row_shift, column_shift);
+    update_grid_component(grid, palette, GRID_GREEN, row_shift, column_shift);
 }
 
 }  // namespace mirax

@@ -1,0 +1,75 @@
+// The text writer's and the melt's work per frame on the virtual PC: one
+// glyph draw (112 bit tests), and one sweep step (1896 ShadowFrame reads).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "intro/assets/font.h"
+#include "intro/core/intro.h"
+#include "intro/effects/glyph_renderer.h"
+#include "intro/effects/page_melt.h"
+#include "intro/effects/scene.h"
+#include "pc/virtual_pc.h"
+
+namespace {
+
+using namespace mirax;
+
+struct TextBench {
+    TextBench() {
+        dos_allocate(*pc, SHADOW_FRAME_PARAGRAPHS, &canvas.shadow_segment);
+        canvas.pc = pc.get();
+        glyphs.font_pointer = FONT;
+    }
+    std::unique_ptr<Pc> pc = std::make_unique<Pc>();
+    Canvas canvas;
+    GlyphRenderer glyphs;
+};
+
+// "W", one of the glyphs with the most set pixels.
+void BM_DrawGlyph(benchmark::State& state) {
+    TextBench b;
+    for (auto _ : state) {
+        draw_glyph(b.glyphs, b.canvas, 'W', 70, 64 * SCREEN_WIDTH + 100);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_DrawGlyph);
+
+// A sweep step through rows full of text greys, the most it ever writes.
+void BM_MeltSweepStep(benchmark::State& state) {
+    TextBench b;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (uint16_t y = 84; y < 90; ++y)
+            for (uint16_t x = 2; x <= 317; ++x) plot(b.canvas, uint16_t(y * SCREEN_WIDTH + x), 66);
+        PageMelt melt;
+        melt.melt_flag = 1;
+        melt.melt_counter = 99;  // the next step sweeps rows 84..89
+        state.ResumeTiming();
+        melt_step(melt, b.canvas);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MeltSweepStep);
+
+// A whole pass of the shipped text with its eight melts, frame by frame.
+void BM_TextPass(benchmark::State& state) {
+    TextBench b;
+    for (auto _ : state) {
+        TextWriter writer;
+        PageMelt melt;
+        for (int frame = 0; frame < 7339; ++frame) {
+            if (melt.melt_flag == 1) {
+                melt_step(melt, b.canvas);
+            } else {
+                text_step(writer, b.glyphs, b.canvas, melt);
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 7339);
+}
+BENCHMARK(BM_TextPass);
+
+}  // namespace

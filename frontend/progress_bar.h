@@ -1,0 +1,36 @@
+// A one-line progress bar for long captures on a terminal: frames done of
+// the total, speed as a multiple of real time, and the time left.
+#pragma once
+
+#include <stdint.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace mirax {
+
+class ProgressBar {
+public:
+    // `frame_rate_hz` converts frames to intro time for the speed figure.
+    ProgressBar(std::FILE* out, uint64_t total_frames, double frame_rate_hz, bool enabled);
+    ~ProgressBar();
+    void update(uint64_t frames_done);
+    void finish();
+    // The line as it would be drawn; exposed for tests.
+    static void format(char* line, size_t size, uint64_t done, uint64_t total, double speed,
+                       double seconds_left);
+
+private:
+    std::FILE* out_;
+    uint64_t total_;
+    double frame_rate_hz_;
+    bool enabled_;
+    bool drawn_ = false;
+    std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point last_draw_;
+};
+
+// True when standard error is a terminal and progress was not silenced.
+bool progress_wanted(bool quiet);
+
+}  // namespace mirax

@@ -1,0 +1,43 @@
+// Sharp scaling of the 320x200 picture to a 4:3 (or any) output size: first
+// nearest neighbour to the largest integer multiple that fits, then linear
+// interpolation to the exact size. Pixels stay square-edged; only the seams
+// between them are blended, so nothing blurs or shimmers.
+#pragma once
+
+#include <stdint.h>
+
+#include <vector>
+
+namespace mirax {
+
+struct ScaleSize {
+    int width = 0;
+    int height = 0;
+};
+
+// The integer factors of the nearest-neighbour step (at least 1 each).
+ScaleSize integer_prescale(int source_width, int source_height, int target_width, int target_height);
+
+class SharpScaler {
+public:
+    SharpScaler(int source_width, int source_height, int target_width, int target_height);
+    // `source` holds 0xRRGGBB per pixel; `rgb` receives target_width x
+    // target_height x 3 bytes.
+    void scale(const uint32_t* source, uint8_t* rgb) const;
+
+private:
+    struct Tap {
+        int index0 = 0;   // source pixel of the left/upper sample
+        int index1 = 0;   // source pixel of the right/lower sample
+        int weight1 = 0;  // weight of index1 in 1/256
+    };
+    static std::vector<Tap> taps(int source, int factor, int target);
+
+    int source_width_;
+    int target_width_;
+    int target_height_;
+    std::vector<Tap> columns_;
+    std::vector<Tap> rows_;
+};
+
+}  // namespace mirax
