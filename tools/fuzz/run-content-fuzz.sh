@@ -14,16 +14,21 @@ out=${3:-$root/build-fuzz}
 lib=$out/intro-clang
 mkdir -p "$out/$target-corpus"
 
-# The intro, its generated data and the virtual PC, with coverage for the
-# fuzzer and the same sanitizers as the fuzz target.
+# The intro, its generated data and the virtual PC, with the same sanitizers
+# as the fuzz target. Coverage for the fuzzer comes from the intro's code
+# alone: the virtual PC's memory and ports are the test bench, and their
+# comparisons would only slow every input down.
+printf 'src:%s/pc/*\nsrc:%s/tools/*\n' "$root" "$root" > "$out/coverage-ignore.txt"
 cmake -S "$root" -B "$lib" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DMIRAX_SANITIZE=ON -DMIRAX_TESTS=OFF -DMIRAX_BENCHMARKS=OFF -DMIRAX_PORTABILITY_CHECK=OFF \
-    -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link > "$out/$target-cmake.log" 2>&1 ||
+    "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -fsanitize-coverage-ignorelist=$out/coverage-ignore.txt" \
+    > "$out/$target-cmake.log" 2>&1 ||
     { cat "$out/$target-cmake.log"; exit 1; }
 cmake --build "$lib" --target mirax_pc -j"$(nproc)" >> "$out/$target-cmake.log" 2>&1 ||
     { tail -40 "$out/$target-cmake.log"; exit 1; }
 
 clang++ -std=c++20 -O1 -g -Wall -Wextra -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
+    -fsanitize-coverage-ignorelist="$out/coverage-ignore.txt" \
     -I"$root" -I"$lib/generated" "$root/tools/fuzz/${target%s}_fuzz.cpp" \
     "$lib/pc/libmirax_pc.a" "$lib/libmirax_intro.a" -o "$out/${target}_fuzz"
 
