@@ -10,6 +10,7 @@
 #include "frontend/scan_codes.h"
 #include "frontend/text_screen.h"
 #include "intro/core/intro.h"
+#include "intro/core/services.h"
 #include "pc/virtual_pc.h"
 
 namespace {
@@ -27,7 +28,7 @@ constexpr int WINDOW_HEIGHT = 720;
 class WindowObserver : public PcObserver {
 public:
     bool open() {
-        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail("cannot initialise video");
+        if (!init_video()) return false;
         window_ = SDL_CreateWindow("mirax", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WINDOW_WIDTH,
                                    WINDOW_HEIGHT, SDL_WINDOW_RESIZABLE);
         if (!window_) return fail("cannot open a window");
@@ -59,6 +60,36 @@ public:
     }
 
 private:
+    // A window needs a display server. SDL would fall back to its offscreen
+    // driver and run with nothing shown, so only the drivers of a display
+    // that the environment names are tried, unless SDL_VIDEODRIVER picks one.
+    bool init_video() {
+        if (SDL_Init(SDL_INIT_EVENTS) != 0) return fail("cannot initialise SDL");
+        if (SDL_getenv("SDL_VIDEODRIVER")) {
+            return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 || fail("cannot initialise video");
+        }
+        const char* display = SDL_getenv("DISPLAY");
+        const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+        if ((!display || !*display) && (!wayland || !*wayland)) {
+            error_ = "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+            return false;
+        }
+        struct Candidate {
+            const char* driver;
+            const char* name;
+        };
+        std::string reasons;
+        for (const Candidate& c : {Candidate{"x11", display}, Candidate{"wayland", wayland}}) {
+            const char* name = c.name;
+            if (!name || !*name) continue;
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, c.driver);
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+            reasons += std::string(reasons.empty() ? "" : "; ") + "display " + name + ": " + SDL_GetError();
+        }
+        error_ = "cannot open a display (" + reasons + ")";
+        return false;
+    }
+
     bool fail(const char* what) {
         error_ = std::string(what) + ": " + SDL_GetError();
         return false;
@@ -116,8 +147,7 @@ private:
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             if (event.type == SDL_QUIT) {
-                // Closing the window is pressing Esc.
-                pc.key_byte(0x01);
+                closing_ = true;
             } else if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
                 const SDL_Keysym& key = event.key.keysym;
                 if (event.type == SDL_KEYDOWN && key.sym == SDLK_RETURN && (key.mod & KMOD_ALT)) {
@@ -130,12 +160,15 @@ private:
                 pc.key_byte(event.type == SDL_KEYUP ? uint8_t(code | SCAN_BREAK_BIT) : code);
             }
         }
+        // Closing the window is pressing Esc, and no later key undoes it.
+        if (closing_) pc.key_byte(ESC_MAKE_CODE);
     }
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     uint64_t start_ticks_ = 0;
+    bool closing_ = false;
     std::string error_;
 };
 

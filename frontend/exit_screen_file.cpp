@@ -4,7 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include <vector>
+
+#include "frontend/png_image.h"
 #include "frontend/text_screen.h"
+#include "frontend/text_screen_image.h"
 
 namespace mirax {
 
@@ -49,6 +53,12 @@ std::string write_exit_screen_file(const std::string& path, const uint8_t* cells
     if (ext == ".ans") {
         std::string text = text_screen_ansi(cells);
         return write_whole_file(path, text.data(), text.size());
+    }
+    if (ext == ".png") {
+        std::vector<uint8_t> rgb;
+        std::string e = render_text_screen(cells, rgb);
+        if (!e.empty()) return path + ": " + e;
+        return write_rgb_png(path, rgb.data(), TEXT_IMAGE_WIDTH, TEXT_IMAGE_HEIGHT);
     }
     return path + ": unknown exit screen format (use .bin, .txt, .ans or .png)";
 }

@@ -146,16 +146,21 @@ void Pc::set_mode(uint8_t mode) {
     }
     cursor_row_ = 0;
     cursor_column_ = 0;
+    if (observer_) observer_->on_service(*this, PcService::set_video_mode, mode, 0);
 }
 
 void Pc::set_cursor(uint8_t row, uint8_t column) {
     cursor_row_ = row;
     cursor_column_ = column;
+    if (observer_) observer_->on_service(*this, PcService::set_cursor, row, column);
 }
 
 bool Pc::allocate(uint16_t paragraphs, uint16_t* segment) {
     ++allocations_;
-    if (paragraphs == 0 || pool_used_ + paragraphs > config_.free_paragraphs) return false;
+    if (paragraphs == 0 || pool_used_ + paragraphs > config_.free_paragraphs) {
+        if (observer_) observer_->on_service(*this, PcService::allocate, paragraphs, 0);
+        return false;
+    }
     Block block;
     block.segment = uint16_t(POOL_SEGMENT + pool_used_);
     block.paragraphs = paragraphs;
@@ -164,6 +169,7 @@ bool Pc::allocate(uint16_t paragraphs, uint16_t* segment) {
     set_owned(block.segment, block.paragraphs, true);
     pool_used_ += paragraphs;
     *segment = block.segment;
+    if (observer_) observer_->on_service(*this, PcService::allocate, paragraphs, block.segment);
     return true;
 }
 
@@ -175,11 +181,13 @@ void Pc::free(uint16_t segment) {
             set_owned(b.segment, b.paragraphs, false);
         }
     }
+    if (observer_) observer_->on_service(*this, PcService::free, segment, 0);
 }
 
 void Pc::exit(uint8_t code) {
     exited_ = true;
     return_code_ = code;
+    if (observer_) observer_->on_service(*this, PcService::exit, code, 0);
 }
 
 // The seam, for the intro.

@@ -35,6 +35,9 @@ enum class CpuModel { i8086, i286, i386 };
 constexpr uint32_t VGA_DOT_CLOCK_HZ = 25175000;
 constexpr uint32_t VGA_DOTS_PER_FRAME = 800 * 449;
 
+// The BIOS and DOS services of the seam, as reported to PcObserver.
+enum class PcService { set_video_mode, set_cursor, allocate, free, exit };
+
 // What the front-ends hook into. Every callback runs on the intro's thread,
 // inside the port access or BIOS call that causes it.
 class PcObserver {
@@ -50,6 +53,12 @@ public:
     // first frame ends its retrace wait).
     virtual void on_opl_write(uint32_t frame, uint8_t reg, uint8_t value) {
         (void)frame, (void)reg, (void)value;
+    }
+    // A BIOS or DOS service has done its work. Arguments: the mode; the row
+    // and column; the paragraphs asked for and the segment (0 if refused);
+    // the segment freed; the return code.
+    virtual void on_service(Pc& pc, PcService service, uint16_t a, uint16_t b) {
+        (void)pc, (void)service, (void)a, (void)b;
     }
 };
 

@@ -9,6 +9,7 @@ packages=(
   libsdl2-dev libpng-dev libadplug-dev libsndfile1-dev
   xvfb xdotool imagemagick x11-apps
   adplay sox dosbox clang
+  console-setup-linux
 )
 
 missing=()

@@ -1,8 +1,11 @@
 // Start-up, shutdown and the frame loop on the virtual PC.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "intro/assets/exit_screen.h"
 #include "intro/core/intro.h"
@@ -11,6 +14,74 @@
 
 namespace mirax {
 namespace {
+
+// Turns a run into its resource steps, in order: DOS and BIOS calls, the
+// interrupt mask, each chip reset (it begins by selecting register 01h), the
+// scene's palette work and each frame's retrace.
+class StepRecorder : public EscAtFrame {
+public:
+    explicit StepRecorder(uint32_t last_frame) : EscAtFrame(last_frame) {}
+
+    void on_service(Pc& pc, PcService service, uint16_t a, uint16_t b) override {
+        take_ports(pc);
+        char text[32];
+        switch (service) {
+        case PcService::set_video_mode:
+            std::snprintf(text, sizeof text, "mode %02X", a);
+            break;
+        case PcService::set_cursor:
+            if (std::memcmp(pc.text_memory(), EXIT_SCREEN, EXIT_SCREEN_BYTES) == 0) steps.push_back("credits");
+            std::snprintf(text, sizeof text, "cursor %u,%u", a, b);
+            break;
+        case PcService::allocate:
+            std::snprintf(text, sizeof text, "alloc %04X%s", a, b ? "" : " refused");
+            break;
+        case PcService::free:
+            std::snprintf(text, sizeof text, "free");
+            break;
+        case PcService::exit:
+            std::snprintf(text, sizeof text, "exit %u", a);
+            break;
+        }
+        steps.push_back(text);
+    }
+
+    void on_retrace(Pc& pc, uint32_t frames_done) override {
+        take_ports(pc);
+        EscAtFrame::on_retrace(pc, frames_done);
+    }
+
+    // Port accesses since the last call, folded into steps.
+    void take_ports(Pc& pc) {
+        const auto& trace = pc.port_trace();
+        for (; seen_ < trace.size(); ++seen_) {
+            const PortAccess& access = trace[seen_];
+            char text[32];
+            if (access.write && access.port == 0x21) {
+                std::snprintf(text, sizeof text, "mask %02X", access.value);
+                steps.push_back(text);
+            } else if (access.write && access.port == 0x388 && access.value == 0x01) {
+                steps.push_back("fm_reset");
+            } else if (!access.write && access.port == 0x3DA && access.value == 0x08) {
+                steps.push_back("frame");
+            } else if (access.write && access.port == 0x3C8 && !in_frames() &&
+                       (steps.empty() || steps.back() != "scene")) {
+                steps.push_back("scene");
+            }
+        }
+    }
+
+    std::vector<std::string> steps;
+
+private:
+    bool in_frames() const {
+        for (const std::string& s : steps) {
+            if (s == "frame") return true;
+        }
+        return false;
+    }
+    size_t seen_ = 0;
+};
 
 struct EarlyExitCase {
     const char* name;
@@ -25,11 +96,17 @@ TEST_P(EarlyExit, GoesStraightToTheCreditsAndTouchesNothing) {
     config.cpu = GetParam().cpu;
     config.free_paragraphs = GetParam().free_paragraphs;
     config.boot_irq_mask = 0xB8;
+    config.trace_ports = true;
     Pc pc(config);
     auto intro = std::make_unique<Intro>();
-    EscAtFrame esc(1);
-    pc.set_observer(&esc);
+    StepRecorder recorder(1);
+    pc.set_observer(&recorder);
     EXPECT_EQ(intro_main(pc, *intro), 0);
+    recorder.take_ports(pc);
+    std::vector<std::string> expected = {"mode 03", "credits", "cursor 22,0", "exit 0"};
+    if (GetParam().cpu == CpuModel::i386) expected.insert(expected.begin(), "alloc 0FA0 refused");
+    EXPECT_EQ(recorder.steps, expected);
+    EXPECT_TRUE(pc.port_trace().empty());
     EXPECT_TRUE(pc.exited());
     EXPECT_EQ(pc.return_code(), 0);
     EXPECT_EQ(pc.frames_done(), 0u);
@@ -71,6 +148,22 @@ TEST(Startup, NormalRunRestoresMaskAndLeavesCursorUnderCredits) {
     // the set-up at exit, which leaves channels 0..7 keyed off.
     EXPECT_EQ(pc.opl_writes(), 4u * 107 + 32);
     for (uint8_t c = 0; c < 8; ++c) EXPECT_EQ(pc.opl_registers()[0xB0 + c] & 0x20, 0) << "channel " << int(c);
+}
+
+TEST(Startup, NormalRunTakesAndReleasesResourcesInOrder) {
+    PcConfig config;
+    config.trace_ports = true;
+    Pc pc(config);
+    auto intro = std::make_unique<Intro>();
+    StepRecorder recorder(2);
+    pc.set_observer(&recorder);
+    EXPECT_EQ(intro_main(pc, *intro), 0);
+    recorder.take_ports(pc);
+    const std::vector<std::string> expected = {
+        "alloc 0FA0", "fm_reset", "fm_reset", "fm_reset", "mask 7A", "mode 13", "scene",
+        "frame",      "frame",    "mask 00",  "fm_reset", "free",    "mode 03", "credits",
+        "cursor 22,0", "exit 0"};
+    EXPECT_EQ(recorder.steps, expected);
 }
 
 }  // namespace

@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# The real mirax on a private X server: the window appears at 4:3 and shows
+# the picture, Esc and closing the window both end it with status 0 and the
+# credits on standard output, and without a display it fails with status 1
+# and one line on standard error.
+#
+# Usage: mirax_window.sh BUILD_DIR   (exit 77: skipped, tools missing)
+set -uo pipefail
+
+build=${1:?usage: mirax_window.sh BUILD_DIR}
+mirax=$build/apps/mirax
+capture=$build/apps/mirax-capture
+closer=$build/tests/x11-close-window
+
+for tool in Xvfb xdotool import convert timeout; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed (packages xvfb, xdotool, imagemagick)"
+    exit 77
+  fi
+done
+for program in "$mirax" "$capture" "$closer"; do
+  [ -x "$program" ] || { echo "FAIL: $program has not been built"; exit 1; }
+done
+
+work=$(mktemp -d)
+xvfb_pid=""
+mirax_pid=""
+cleanup() {
+  [ -n "$mirax_pid" ] && kill "$mirax_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+# A display number whose socket is free.
+display=""
+for n in $(seq 90 140); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=$n; break; fi
+done
+[ -n "$display" ] || { echo "SKIP: no free X display number"; exit 77; }
+
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -S "/tmp/.X11-unix/X$display" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ ! -S "/tmp/.X11-unix/X$display" ]; then
+  echo "SKIP: Xvfb did not start: $(tail -1 "$work/xvfb.log")"
+  exit 77
+fi
+export DISPLAY=":$display"
+export SDL_AUDIODRIVER=dummy
+# In a sanitizer build the leak check would report what the system's X,
+# D-Bus and Mesa libraries keep (SDL loads and unloads them); the unit tests
+# check the intro's own memory.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+
+# Starts mirax in the background and waits for its window; sets $window.
+start_mirax() {
+  window=""
+  timeout -k 5 60 "$mirax" >"$work/$1.out" 2>"$work/$1.err" &
+  mirax_pid=$!
+  for _ in $(seq 100); do
+    window=$(xdotool search --name '^mirax$' 2>/dev/null | head -1)
+    [ -n "$window" ] && return 0
+    kill -0 "$mirax_pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits for mirax to end; sets $status to its exit status.
+finish_mirax() {
+  wait "$mirax_pid"
+  status=$?
+  mirax_pid=""
+}
+
+# The brightest channel in a picture, 0..1.
+brightest() { convert "$1" -format '%[fx:maxima]' info: 2>/dev/null; }
+is_black() { [ "$(brightest "$1")" = "0" ]; }
+
+# Whether the intro's scene has colours yet: the capture of the picture
+# before the first frame.
+"$capture" --frames 1 --png "$work/capture" >/dev/null 2>&1 || fail "mirax-capture did not run"
+scene_has_colour=0
+if [ -f "$work/capture/frame-000000.png" ] && ! is_black "$work/capture/frame-000000.png"; then
+  scene_has_colour=1
+fi
+
+# 1. The window appears, 4:3, shows the picture, and Esc ends the intro.
+if start_mirax esc; then
+  pass "a window titled mirax appeared"
+  geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
+  width=${geometry%x*}
+  height=${geometry#*x}
+  if [ -n "$width" ] && [ $((width * 3)) -eq $((height * 4)) ]; then
+    pass "the window is ${geometry}, 4:3"
+  else
+    fail "the window is ${geometry:-of unknown size}, not 4:3"
+  fi
+  sleep 1
+  import -window "$window" "$work/window.png" 2>/dev/null || fail "no screenshot of the window"
+  if [ "$scene_has_colour" = 1 ]; then
+    if [ -f "$work/window.png" ] && ! is_black "$work/window.png"; then
+      pass "the window shows the picture"
+    else
+      fail "the window stays black while the scene has colours"
+    fi
+    # Letterboxing: a wide window keeps the picture at 4:3 between black bars.
+    xdotool windowsize "$window" 1000 600
+    sleep 1
+    import -window "$window" "$work/wide.png" 2>/dev/null
+    convert "$work/wide.png" -crop 90x600+0+0 +repage "$work/bar.png" 2>/dev/null
+    convert "$work/wide.png" -crop 800x600+100+0 +repage "$work/middle.png" 2>/dev/null
+    if is_black "$work/bar.png" && ! is_black "$work/middle.png"; then
+      pass "a 1000x600 window shows the picture 800x600 between black bars"
+    else
+      fail "the picture is not letterboxed in a 1000x600 window"
+    fi
+  else
+    echo "note: the scene is still black; the picture checks wait for its colours"
+  fi
+  xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+  xdotool keydown Escape
+  sleep 0.1
+  xdotool keyup Escape
+  finish_mirax
+  [ "$status" = 0 ] && pass "Esc ends mirax with status 0" || fail "after Esc mirax ended with status $status"
+  if grep -q "Kael Morro" "$work/esc.out" && grep -q "MIRAX" "$work/esc.out"; then
+    pass "the credits reach standard output"
+  else
+    fail "no credits on standard output"
+  fi
+  if grep -q $'\x1b' "$work/esc.out"; then fail "escape codes in output that is not a terminal"; fi
+  [ "$(wc -l <"$work/esc.out")" -eq 22 ] || fail "expected the 22 rows above the cursor, got $(wc -l <"$work/esc.out")"
+else
+  fail "no window titled mirax appeared: $(head -1 "$work/esc.err")"
+  [ -n "$mirax_pid" ] && kill "$mirax_pid" 2>/dev/null
+  mirax_pid=""
+fi
+
+# 2. Closing the window, as a window manager's close button does.
+if start_mirax close; then
+  sleep 0.5
+  "$closer" "$window" || fail "could not ask the window to close"
+  finish_mirax
+  [ "$status" = 0 ] && pass "closing the window ends mirax with status 0" \
+                    || fail "after closing the window mirax ended with status $status"
+  grep -q "Kael Morro" "$work/close.out" || fail "no credits on standard output after closing"
+else
+  fail "no window for the close test"
+fi
+
+# 3. No display: status 1 and one line naming the cause.
+for case in unset invalid; do
+  if [ "$case" = unset ]; then
+    env -u DISPLAY timeout -k 5 20 "$mirax" >"$work/nodisplay.out" 2>"$work/nodisplay.err"
+  else
+    DISPLAY=":$((display + 1000))" timeout -k 5 20 "$mirax" >"$work/nodisplay.out" 2>"$work/nodisplay.err"
+  fi
+  status=$?
+  lines=$(wc -l <"$work/nodisplay.err")
+  if [ "$status" = 1 ] && [ "$lines" = 1 ] && [ ! -s "$work/nodisplay.out" ]; then
+    pass "display $case: status 1, '$(cat "$work/nodisplay.err")'"
+  else
+    fail "display $case: status $status, $lines lines on stderr: $(head -3 "$work/nodisplay.err")"
+  fi
+done
+
+[ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
+echo "all window checks passed"

@@ -1,0 +1,100 @@
+// Devices of the virtual PC as the intro's services drive them: the DAC
+// ports, the retrace signal and the processor check.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "intro/core/services.h"
+#include "pc/virtual_pc.h"
+
+namespace mirax {
+namespace {
+
+std::string colour_of(const Pc& pc, int index) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02X %02X %02X", pc.dac()[index * 3], pc.dac()[index * 3 + 1],
+                  pc.dac()[index * 3 + 2]);
+    return text;
+}
+
+TEST(VirtualPcDac, ThreeWritesPerColourRedFirstThenTheIndexAdvances) {
+    Pc pc;
+    port_out(pc, DAC_WRITE_INDEX_PORT, 10);
+    for (uint8_t v : {1, 2, 3, 4, 5, 6, 7}) port_out(pc, DAC_DATA_PORT, v);
+    EXPECT_EQ(colour_of(pc, 10), "01 02 03");
+    EXPECT_EQ(colour_of(pc, 11), "04 05 06");
+    EXPECT_EQ(colour_of(pc, 12), "07 00 00");  // green and blue not yet written
+    EXPECT_EQ(colour_of(pc, 9), "00 00 00");
+    // A new index starts again at red, whatever was half written.
+    port_out(pc, DAC_WRITE_INDEX_PORT, 12);
+    port_out(pc, DAC_DATA_PORT, 0x21);
+    EXPECT_EQ(colour_of(pc, 12), "21 00 00");
+}
+
+TEST(VirtualPcDac, ValuesKeepSixBitsAndTheIndexWrapsAfter255) {
+    Pc pc;
+    port_out(pc, DAC_WRITE_INDEX_PORT, 255);
+    for (uint8_t v : {0xFF, 0x40, 0x7F, 0xC1, 0x3F, 0x80}) port_out(pc, DAC_DATA_PORT, v);
+    EXPECT_EQ(colour_of(pc, 255), "3F 00 3F");
+    EXPECT_EQ(colour_of(pc, 0), "01 3F 00");
+}
+
+TEST(VirtualPcDac, UploadAndBlankStartAtColourZero) {
+    Pc pc;
+    PaletteBuffer palette;
+    for (int i = 0; i < PALETTE_BYTES; ++i) palette.bytes[i] = uint8_t(i % 64);
+    port_out(pc, DAC_WRITE_INDEX_PORT, 200);  // left over from earlier work
+    port_out(pc, DAC_DATA_PORT, 9);
+    upload_palette(pc, palette, 255);
+    for (int i = 0; i < 255; ++i) ASSERT_EQ(pc.dac()[i], i % 64) << "byte " << i;
+    EXPECT_EQ(pc.dac()[255], 0);  // colour 85 untouched
+    EXPECT_EQ(pc.dac()[600], 9);  // colour 200 red from before
+    upload_palette(pc, palette, PALETTE_BYTES);
+    blank_dac(pc);
+    for (int i = 0; i < PALETTE_BYTES; ++i) ASSERT_EQ(pc.dac()[i], 0) << "byte " << i;
+    EXPECT_EQ(palette.bytes[1], 1);  // the buffer keeps its colours
+}
+
+TEST(VirtualPcRetrace, EachWaitEndsOneFrameAndTheObserverSeesItFinished) {
+    struct Counter : PcObserver {
+        std::string seen;
+        void on_retrace(Pc& pc, uint32_t frames_done) override {
+            seen += std::to_string(frames_done) + "/" + std::to_string(pc.frames_done()) + " ";
+        }
+    } counter;
+    Pc pc;
+    pc.set_observer(&counter);
+    for (int i = 0; i < 3; ++i) wait_retrace(pc);
+    EXPECT_EQ(pc.frames_done(), 3u);
+    EXPECT_EQ(counter.seen, "0/0 1/1 2/2 ");
+}
+
+struct CpuCase {
+    const char* name;
+    CpuModel cpu;
+    bool is_386;
+};
+
+class CpuCheck : public ::testing::TestWithParam<CpuCase> {};
+
+// An 8086 keeps FLAGS bits 12..15 set, so a test of bit 13 alone would take
+// it for a 386.
+TEST_P(CpuCheck, OnlyA386PassesAndInterruptsAndDirectionEndClear) {
+    PcConfig config;
+    config.cpu = GetParam().cpu;
+    Pc pc(config);
+    ASSERT_TRUE(pc.interrupt_flag());  // as DOS starts a program
+    EXPECT_EQ(cpu_is_386(pc), GetParam().is_386);
+    EXPECT_FALSE(pc.interrupt_flag());
+    EXPECT_FALSE(pc.direction_flag());
+}
+
+INSTANTIATE_TEST_SUITE_P(VirtualPc, CpuCheck,
+                         ::testing::Values(CpuCase{"i8086", CpuModel::i8086, false},
+                                           CpuCase{"i286", CpuModel::i286, false},
+                                           CpuCase{"i386", CpuModel::i386, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace mirax
