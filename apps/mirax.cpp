@@ -1,9 +1,13 @@
 // mirax: the intro in a window on the virtual PC, paced at the 70.086 Hz of
 // mode 13h, with the credits printed to the terminal on exit.
 #include <SDL.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -172,10 +176,24 @@ private:
     std::string error_;
 };
 
+// A closed standard stream would hand its number to the next file opened
+// (the display connection, say), and the credits would go there: closed
+// ones are opened on /dev/null instead.
+void keep_standard_streams_open() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && open("/dev/null", O_RDWR) != fd) return;
+    }
+}
+
 }  // namespace
 
 int main(int, char**) {
-    // Arguments are ignored, as on DOS.
+    // Arguments are ignored, as on DOS. A reader that leaves the pipe early
+    // must not kill the program before it has written what it can: the
+    // write fails instead. SIGINT and SIGTERM reach the window's event queue
+    // as SDL_QUIT (SDL's own handlers), and end the intro as Esc does.
+    std::signal(SIGPIPE, SIG_IGN);
+    keep_standard_streams_open();
     WindowObserver window;
     if (!window.open()) {
         std::fprintf(stderr, "mirax: %s\n", window.error().c_str());
@@ -193,7 +211,9 @@ int main(int, char**) {
     int rows = pc.cursor_row();
     std::string screen = isatty(STDOUT_FILENO) ? text_screen_ansi(pc.text_memory(), rows)
                                                : text_screen_utf8(pc.text_memory(), rows);
-    std::fwrite(screen.data(), 1, screen.size(), stdout);
-    std::fflush(stdout);
+    errno = 0;
+    const bool written = std::fwrite(screen.data(), 1, screen.size(), stdout) == screen.size();
+    if ((std::fflush(stdout) != 0 || !written) && errno != EPIPE)
+        std::fprintf(stderr, "mirax: cannot write the credits: %s\n", std::strerror(errno));
     return code;
 }
