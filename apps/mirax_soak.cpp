@@ -62,41 +62,38 @@ void append_bytes(std::vector<uint8_t>& out, const T& object) {
 struct PeriodCheck {
     const char* name;
     uint32_t period;
-    std::vector<uint8_t> (*take)(const Intro&, const Pc&);
+    void (*take)(const Intro&, const Pc&, std::vector<uint8_t>&);
     std::vector<uint8_t> last;
+    std::vector<uint8_t> now;  // kept, so that the steady state allocates nothing
     uint64_t compared = 0;
 };
 
-std::vector<uint8_t> text_state(const Intro& intro, const Pc&) {
-    std::vector<uint8_t> s;
+void text_state(const Intro& intro, const Pc&, std::vector<uint8_t>& s) {
+    s.clear();
     append_bytes(s, intro.text);
     append_bytes(s, intro.melt);
-    return s;
 }
 
 // The phases count on in 16 bits, of which only the low 10 are used.
-std::vector<uint8_t> grid_state(const Intro& intro, const Pc&) {
-    std::vector<uint8_t> s;
+void grid_state(const Intro& intro, const Pc&, std::vector<uint8_t>& s) {
+    s.clear();
     GridAnimator grid = intro.grid;
     grid.vertical_phase &= GRID_PHASE_MASK;
     grid.horizontal_phase &= GRID_PHASE_MASK;
     append_bytes(s, grid);
     append_range(s, intro.palette.bytes + GRID_COLOUR_BYTES_FIRST, GRID_COLOUR_BYTES);
-    return s;
 }
 
-std::vector<uint8_t> tune_state(const Intro& intro, const Pc& pc) {
-    std::vector<uint8_t> s;
+void tune_state(const Intro& intro, const Pc& pc, std::vector<uint8_t>& s) {
+    s.clear();
     append_bytes(s, intro.sequencer);
     append_range(s, intro.palette.bytes + FLASH_COLOUR_BYTES_FIRST, FLASH_COLOUR_BYTES);
     append_bytes(s, pc.opl_registers());
-    return s;
 }
 
-std::vector<uint8_t> lens_state(const Intro& intro, const Pc&) {
-    std::vector<uint8_t> s;
+void lens_state(const Intro& intro, const Pc&, std::vector<uint8_t>& s) {
+    s.clear();
     append_bytes(s, intro.lens);
-    return s;
 }
 
 class SoakWatch : public PcObserver {
@@ -125,12 +122,13 @@ public:
         melting_ = intro_.melt.melt_flag == 1;
         for (PeriodCheck& check : checks_) {
             if (frames_done == 0 || frames_done % check.period != 0) continue;
-            std::vector<uint8_t> now = check.take(intro_, pc);
+            check.take(intro_, pc, check.now);
             if (!check.last.empty()) {
                 ++check.compared;
-                if (now != check.last) fail(frames_done, std::string(check.name) + " state differs one period later");
+                if (check.now != check.last)
+                    fail(frames_done, std::string(check.name) + " state differs one period later");
             }
-            check.last = std::move(now);
+            check.last.swap(check.now);
         }
         if (frames_done == RSS_BASELINE_FRAME) rss_baseline_kib_ = resident_kib();
         if (report_every_ != 0 && frames_done != 0 && frames_done % report_every_ == 0) report(frames_done);
@@ -171,10 +169,10 @@ private:
     long rss_peak_kib_ = -1;
     std::string failure_;
     std::vector<PeriodCheck> checks_ = {
-        {"text", TEXT_PERIOD_FRAMES, text_state, {}, 0},
-        {"grid", GRID_PERIOD_FRAMES, grid_state, {}, 0},
-        {"tune", TUNE_PERIOD_FRAMES, tune_state, {}, 0},
-        {"lens", LENS_PERIOD_FRAMES, lens_state, {}, 0},
+        {"text", TEXT_PERIOD_FRAMES, text_state, {}, {}, 0},
+        {"grid", GRID_PERIOD_FRAMES, grid_state, {}, {}, 0},
+        {"tune", TUNE_PERIOD_FRAMES, tune_state, {}, {}, 0},
+        {"lens", LENS_PERIOD_FRAMES, lens_state, {}, {}, 0},
     };
 };
 
