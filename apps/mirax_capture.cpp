@@ -10,6 +10,7 @@
 #include "frontend/capture_options.h"
 #include "frontend/exit_screen_file.h"
 #include "frontend/png_image.h"
+#include "frontend/sound_capture.h"
 #include "intro/core/intro.h"
 #include "intro/core/services.h"
 #include "pc/virtual_pc.h"
@@ -21,7 +22,8 @@ using namespace mirax;
 // Presses Esc in the chosen frame and writes the selected frames as PNG.
 class CaptureObserver : public PcObserver {
 public:
-    CaptureObserver(const CaptureOptions& options, const Intro& intro) : options_(options), intro_(intro) {}
+    CaptureObserver(const CaptureOptions& options, const Intro& intro, const Pc& pc)
+        : options_(options), intro_(intro), pc_(pc) {}
 
     void on_retrace(Pc& pc, uint32_t frames_done) override {
         write_frame(pc, frames_done);
@@ -34,7 +36,13 @@ public:
         if (pc.video_mode() == VIDEO_MODE_13H && mode != VIDEO_MODE_13H) write_frame(pc, pc.frames_done());
     }
 
+    void on_opl_write(uint32_t frame, uint8_t reg, uint8_t value) override {
+        if (options_.wav_path.empty() && options_.vgm_path.empty()) return;
+        sound_.record(shutdown_started(pc_) ? frame + 1 : frame, reg, value);
+    }
+
     const std::string& error() const { return error_; }
+    const SoundRecorder& sound() const { return sound_; }
 
 private:
     bool selected(uint32_t frame) const {
@@ -60,6 +68,8 @@ private:
 
     const CaptureOptions& options_;
     const Intro& intro_;
+    const Pc& pc_;
+    SoundRecorder sound_;
     std::string error_;
 };
 
@@ -95,13 +105,19 @@ int main(int argc, char** argv) {
     config.free_paragraphs = options.free_paragraphs;
     Pc pc(config);
     auto intro = std::make_unique<Intro>();
-    CaptureObserver observer(options, *intro);
+    CaptureObserver observer(options, *intro, pc);
     pc.set_observer(&observer);
     uint8_t code = intro_main(pc, *intro);
     pc.set_observer(nullptr);
 
     if (!observer.error().empty()) {
         std::fprintf(stderr, "mirax-capture: %s\n", observer.error().c_str());
+        return 1;
+    }
+    SoundFiles sound_files{options.wav_path, options.vgm_path, options.wav_rate_hz, options.opl_emulator};
+    error = observer.sound().write_files(sound_files, pc.frames_done());
+    if (!error.empty()) {
+        std::fprintf(stderr, "mirax-capture: %s\n", error.c_str());
         return 1;
     }
     if (!options.exit_screen_path.empty()) {

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontend/opl_chip.h"
+
 namespace mirax {
 
 namespace {
@@ -32,6 +34,12 @@ const char* capture_usage() {
            "  --exit-screen FILE   the text screen after shutdown: .bin, .txt, .ans or .png\n"
            "  --cpu 8086|286|386   the simulated processor (default 386)\n"
            "  --free-memory P      free conventional memory in paragraphs (default 32768)\n"
+           "  --wav FILE           write the sound of the run as a mono 16-bit WAV file\n"
+           "  --rate HZ            the WAV's sample rate, 4000..192000 (default 49716)\n"
+           "  --vgm FILE           write the OPL2 register writes as a VGM 1.51 file\n"
+           "                       (looping from the start of the tune's second pass)\n"
+           "  --opl NAME           the OPL2 emulator for --wav: nuked (default), dosbox,\n"
+           "                       ken or mame\n"
            "  --help               show this help\n"
            "\n"
            "The exit status is the intro's return code; 2 means bad options.\n";
@@ -62,12 +70,30 @@ std::string parse_capture_options(int argc, char** argv, CaptureOptions& options
             if (arg == "--esc-at") esc_at = uint32_t(n);
             if (arg == "--from") options.from = uint32_t(n);
             if (arg == "--every") options.every = uint32_t(n);
-        } else if (arg == "--png" || arg == "--shadow-png" || arg == "--exit-screen") {
+        } else if (arg == "--rate") {
+            const char* v = value(arg.c_str());
+            if (!v) return "--rate needs a sample rate in Hz";
+            if (!parse_number(v, CAPTURE_MAX_RATE_HZ, n) || n < CAPTURE_MIN_RATE_HZ) {
+                return "invalid value '" + std::string(v) + "' for --rate (" +
+                       std::to_string(CAPTURE_MIN_RATE_HZ) + ".." + std::to_string(CAPTURE_MAX_RATE_HZ) + " Hz)";
+            }
+            options.wav_rate_hz = uint32_t(n);
+        } else if (arg == "--opl") {
+            const char* v = value(arg.c_str());
+            if (!v) return "--opl needs an emulator name (" + opl_emulator_names() + ")";
+            if (!is_opl_emulator(v)) {
+                return "unknown OPL emulator '" + std::string(v) + "' (one of " + opl_emulator_names() + ")";
+            }
+            options.opl_emulator = v;
+        } else if (arg == "--png" || arg == "--shadow-png" || arg == "--exit-screen" || arg == "--wav" ||
+                   arg == "--vgm") {
             const char* v = value(arg.c_str());
             if (!v || !*v) return arg + " needs a path";
             if (arg == "--png") options.png_dir = v;
             if (arg == "--shadow-png") options.shadow_png_dir = v;
             if (arg == "--exit-screen") options.exit_screen_path = v;
+            if (arg == "--wav") options.wav_path = v;
+            if (arg == "--vgm") options.vgm_path = v;
         } else if (arg == "--cpu") {
             const char* v = value(arg.c_str());
             if (!v) return "--cpu needs 8086, 286 or 386";

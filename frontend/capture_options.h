@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "frontend/opl_chip.h"
+#include "frontend/sound_timing.h"
 #include "pc/virtual_pc.h"
 
 namespace mirax {
@@ -19,8 +21,15 @@ struct CaptureOptions {
     std::string exit_screen_path;
     CpuModel cpu = CpuModel::i386;
     uint16_t free_paragraphs = PcConfig{}.free_paragraphs;
+    std::string wav_path;
+    uint32_t wav_rate_hz = OPL_NATIVE_RATE_HZ;
+    std::string vgm_path;
+    std::string opl_emulator = DEFAULT_OPL_EMULATOR;
     bool help = false;
 };
+
+constexpr uint32_t CAPTURE_MIN_RATE_HZ = 4000;
+constexpr uint32_t CAPTURE_MAX_RATE_HZ = 192000;
 
 // Fills `options` from the arguments; returns an empty string or the error.
 std::string parse_capture_options(int argc, char** argv, CaptureOptions& options);

@@ -89,6 +89,8 @@ struct EarlyExitCase {
     uint16_t free_paragraphs;
 };
 
+void PrintTo(const EarlyExitCase& c, std::ostream* out) { *out << c.name; }
+
 class EarlyExit : public ::testing::TestWithParam<EarlyExitCase> {};
 
 TEST_P(EarlyExit, GoesStraightToTheCreditsAndTouchesNothing) {

@@ -127,7 +127,8 @@ wait "$reader"
 SDL_AUDIODRIVER=no-such-driver timeout -k 5 60 "$mirax" >"$work/silent.out" 2>"$work/silent.err" &
 mirax_pid=$!
 signal_and_wait TERM "no audio device"
-if [ "$status" = 0 ] && credits "$work/silent.out" && [ "$(wc -l <"$work/silent.err")" -le 1 ]; then
+if [ "$status" = 0 ] && credits "$work/silent.out" && [ "$(wc -l <"$work/silent.err")" = 1 ] &&
+   grep -q "running without sound" "$work/silent.err"; then
   pass "no audio device: status 0, the credits, stderr: '$(cat "$work/silent.err")'"
 else
   fail "no audio device: status $status, stderr: $(head -3 "$work/silent.err")"

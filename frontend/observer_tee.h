@@ -1,0 +1,30 @@
+// Hands every event of the virtual PC to two observers, first to `first`.
+#pragma once
+
+#include "pc/virtual_pc.h"
+
+namespace mirax {
+
+class ObserverTee : public PcObserver {
+public:
+    ObserverTee(PcObserver& first, PcObserver& second) : first_(first), second_(second) {}
+
+    void on_retrace(Pc& pc, uint32_t frames_done) override {
+        first_.on_retrace(pc, frames_done);
+        second_.on_retrace(pc, frames_done);
+    }
+    void on_video_mode(Pc& pc, uint8_t mode) override {
+        first_.on_video_mode(pc, mode);
+        second_.on_video_mode(pc, mode);
+    }
+    void on_opl_write(uint32_t frame, uint8_t reg, uint8_t value) override {
+        first_.on_opl_write(frame, reg, value);
+        second_.on_opl_write(frame, reg, value);
+    }
+
+private:
+    PcObserver& first_;
+    PcObserver& second_;
+};
+
+}  // namespace mirax

@@ -1,0 +1,75 @@
+#!/bin/bash
+# The sound files of mirax-capture in a stock player, and the sound
+# options' errors; mirax without an audio device.
+set -u
+build=$1
+capture=$build/apps/mirax-capture
+mirax=$build/apps/mirax
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+# A whole pass as WAV and VGM, and Debian's adplay takes the VGM.
+"$capture" --frames 4097 --wav "$dir/t.wav" --vgm "$dir/t.vgm" || fail "capture exit $?"
+[ "$(soxi -r "$dir/t.wav")" = 49716 ] || fail "WAV rate"
+[ "$(soxi -s "$dir/t.wav")" = 2906932 ] || fail "WAV length $(soxi -s "$dir/t.wav") samples, not frames 0..4097"
+if command -v adplay >/dev/null; then
+    adplay -O disk -d "$dir/out.wav" -e nuked --stereo --16bit -f 49716 "$dir/t.vgm" >"$dir/adplay.log" 2>&1 ||
+        { cat "$dir/adplay.log"; fail "adplay refused the VGM"; }
+    [ -s "$dir/out.wav" ] || fail "adplay wrote nothing"
+else
+    echo "adplay missing: stock player check skipped"
+fi
+
+# Bad options: exit 2 and say what is allowed.
+expect_usage_error() {
+    local pattern=$1
+    shift
+    "$capture" "$@" >"$dir/out" 2>"$dir/err"
+    local rc=$?
+    [ $rc = 2 ] || fail "$* gave exit $rc, not 2"
+    grep -q -- "$pattern" "$dir/err" || { cat "$dir/err"; fail "$*: no '$pattern' on stderr"; }
+}
+expect_usage_error "nuked, dosbox, ken, mame" --opl nosuch
+expect_usage_error "nuked, dosbox, ken, mame" --opl
+expect_usage_error "4000..192000" --rate 3999
+expect_usage_error "4000..192000" --rate 192001
+expect_usage_error "needs a path" --wav ""
+"$capture" --help | grep -q -- "--vgm FILE" || fail "--help has no --vgm"
+
+# A file that cannot be written: exit 1, a message, no leftovers, and an
+# existing target left as it was.
+mkdir "$dir/w" "$dir/w/t.wav"
+"$capture" --frames 10 --wav "$dir/w/t.wav" 2>"$dir/err"
+[ $? = 1 ] || fail "unwritable WAV not exit 1"
+grep -q "cannot write $dir/w/t.wav" "$dir/err" || { cat "$dir/err"; fail "no message for the WAV"; }
+echo old >"$dir/w/t.vgm"
+chmod a-w "$dir/w"
+if [ ! -w "$dir/w" ]; then
+    "$capture" --frames 10 --vgm "$dir/w/t.vgm" 2>"$dir/err"
+    [ $? = 1 ] || fail "unwritable VGM not exit 1"
+    [ "$(cat "$dir/w/t.vgm")" = old ] || fail "the old VGM was damaged"
+fi
+chmod u+w "$dir/w"
+[ -z "$(ls "$dir/w" | grep tmp)" ] || fail "temporary files left: $(ls "$dir/w")"
+
+# mirax with no audio device runs on and says so once. Closing the window
+# (SIGINT here) is Esc.
+SDL_AUDIODRIVER=nosuchdriver SDL_VIDEODRIVER=offscreen timeout -s INT 2 "$mirax" >/dev/null 2>"$dir/err"
+rc=$?
+if grep -q "cannot initialise video\|cannot open a window\|cannot create a renderer" "$dir/err"; then
+    echo "no offscreen video here: mirax check skipped"
+    exit 0
+fi
+[ $rc = 0 ] || [ $rc = 124 ] || { cat "$dir/err"; fail "mirax exit $rc"; }
+[ "$(grep -c "running without sound" "$dir/err")" = 1 ] || { cat "$dir/err"; fail "the no-sound notice is not there once"; }
+
+# Live sound through SDL's file-writing driver: the tune reaches the
+# device. The driver's output lasts about as long as the run.
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$dir/live.raw" SDL_VIDEODRIVER=offscreen \
+    timeout -s INT 3 "$mirax" >/dev/null 2>"$dir/err"
+[ -s "$dir/live.raw" ] || { cat "$dir/err"; fail "no live sound"; }
+grep -q "running without sound" "$dir/err" && fail "the disk driver was not taken"
+loud=$(od -An -v -t d2 -w2 "$dir/live.raw" | awk '$1 > 2000 || $1 < -2000 { n++ } END { print n + 0 }')
+[ "$loud" -gt 1000 ] || fail "the live sound is silent ($loud loud samples)"
+echo PASS
