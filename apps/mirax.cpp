@@ -7,12 +7,15 @@
 // newest posted frame at each display refresh (vsync where the driver has
 // it) and hands key presses to the intro as set-1 scan codes.
 #include <SDL.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -345,10 +348,20 @@ void write_pacing_log(const char* path, const PacingStats& stats, const LiveAudi
     std::fclose(f);
 }
 
+// A closed standard stream would hand its number to the next file opened
+// (the display connection, say), and the credits would go there: closed
+// ones are opened on /dev/null instead.
+void keep_standard_streams_open() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && open("/dev/null", O_RDWR) != fd) return;
+    }
+}
+
 }  // namespace
 
 int main(int, char**) {
     // Arguments are ignored, as on DOS.
+    keep_standard_streams_open();
     PacingStats stats;
     stats.program_start = now_ticks();
     Display display;
@@ -412,7 +425,10 @@ int main(int, char**) {
     int rows = pc.cursor_row();
     std::string screen = isatty(STDOUT_FILENO) ? text_screen_ansi(pc.text_memory(), rows)
                                                : text_screen_utf8(pc.text_memory(), rows);
-    std::fwrite(screen.data(), 1, screen.size(), stdout);
-    std::fflush(stdout);
+    // A reader that has gone is not told; any other failure is.
+    errno = 0;
+    const bool written = std::fwrite(screen.data(), 1, screen.size(), stdout) == screen.size();
+    if ((std::fflush(stdout) != 0 || !written) && errno != EPIPE)
+        std::fprintf(stderr, "mirax: cannot write the credits: %s\n", std::strerror(errno));
     return code;
 }
