@@ -75,6 +75,7 @@ struct PacingStats {
     uint64_t audio_open = 0;   // audio device opened (or given up)
     uint64_t first_present = 0;
     uint64_t presents = 0;
+    std::string renderer;
     // Late audio writes counted once the device has settled (2 s in): a
     // sound server may hold the first buffers back while it starts.
     bool settled = false;
@@ -139,7 +140,24 @@ public:
         window_ = SDL_CreateWindow("mirax", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WINDOW_WIDTH,
                                    WINDOW_HEIGHT, SDL_WINDOW_RESIZABLE);
         if (!window_) return fail("cannot open a window");
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+        // Without a GPU device OpenGL could only be drawn by the processor;
+        // skip its costly start-up and take the software renderer at once.
+        if (!SDL_getenv("SDL_RENDER_DRIVER") && !gpu_present()) {
+            // The window surface would otherwise be backed by OpenGL too.
+            SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        }
+        if (!renderer_) {
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+        }
+        if (renderer_ && opengl_in_software()) {
+            // OpenGL drawn by the processor (Mesa's llvmpipe on a server
+            // without a GPU, such as Xvfb) has no real vsync and keeps every
+            // core busy, which shakes the intro's frame clock; SDL's own
+            // software renderer does the same work far cheaper.
+            SDL_DestroyRenderer(renderer_);
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        }
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (!renderer_) return fail("cannot create a renderer");
         picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
@@ -162,6 +180,10 @@ public:
     }
 
     const std::string& error() const { return error_; }
+    std::string renderer_name() const {
+        SDL_RendererInfo info{};
+        return renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 ? info.name : "";
+    }
 
     // Window events; key presses go to `keys`. Returns false once the window
     // has been closed (or the process asked to stop).
@@ -238,6 +260,33 @@ private:
 
     bool fail(const char* what) {
         error_ = std::string(what) + ": " + SDL_GetError();
+        return false;
+    }
+
+    // A kernel graphics device (DRM render or card node, or NVIDIA's).
+    static bool gpu_present() {
+        for (const char* node : {"/dev/dri/renderD128", "/dev/dri/card0", "/dev/nvidia0"}) {
+            if (access(node, F_OK) == 0) return true;
+        }
+        return false;
+    }
+
+    // True when the renderer is OpenGL and the driver rasterises on the
+    // processor.
+    bool opengl_in_software() const {
+        SDL_RendererInfo info{};
+        if (SDL_GetRendererInfo(renderer_, &info) != 0 || std::string(info.name).rfind("opengl", 0) != 0) {
+            return false;
+        }
+        using GetString = const unsigned char* (*)(unsigned int);
+        auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+        constexpr unsigned int GL_RENDERER_NAME = 0x1F01;  // GL_RENDERER
+        const unsigned char* name = get_string ? get_string(GL_RENDERER_NAME) : nullptr;
+        if (!name) return false;
+        std::string renderer = reinterpret_cast<const char*>(name);
+        for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+            if (renderer.find(soft) != std::string::npos) return true;
+        }
         return false;
     }
 
@@ -332,7 +381,8 @@ void write_pacing_log(const char* path, const PacingStats& stats, const LiveAudi
                      mean, std::sqrt(std::max(0.0, sum_squares / n - mean * mean)), least, most);
         std::fprintf(f, "intervals_over_1.5_periods %zu\n", late);
     }
-    std::fprintf(f, "presents %llu\n", static_cast<unsigned long long>(stats.presents));
+    std::fprintf(f, "renderer %s\npresents %llu\n", stats.renderer.c_str(),
+                 static_cast<unsigned long long>(stats.presents));
     std::fprintf(f, "window_open_ms %.1f\naudio_open_ms %.1f\n",
                  1000.0 * double(stats.window_open - stats.program_start) / tps,
                  1000.0 * double(stats.audio_open - stats.program_start) / tps);
@@ -373,6 +423,7 @@ int main(int, char**) {
     }
 
     stats.window_open = now_ticks();
+    stats.renderer = display.renderer_name();
     FrameMailbox mailbox;
     KeyQueue keys;
     Pc pc;
