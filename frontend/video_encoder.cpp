@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontend/path_extension.h"
+
 extern char** environ;
 
 namespace mirax {
@@ -22,15 +24,6 @@ namespace {
 
 // Unsent data that may pile up before add_frame waits for ffmpeg to read.
 constexpr size_t MAX_PENDING_BYTES = 32u << 20;
-
-std::string extension_of(const std::string& path) {
-    size_t dot = path.find_last_of('.');
-    size_t slash = path.find_last_of('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    std::string ext = path.substr(dot);
-    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
-}
 
 }  // namespace
 
@@ -54,7 +47,7 @@ std::string find_ffmpeg() {
 }
 
 std::string video_format_error(const std::string& path, int width, int height) {
-    std::string ext = extension_of(path);
+    std::string ext = lower_extension(path);
     if (ext != ".mp4" && ext != ".webm") return path + ": unknown video format (use .mp4 or .webm)";
     // yuv420p halves the colour planes in both directions.
     if (width < 2 || height < 2 || width % 2 || height % 2 || width > 7680 || height > 4320) {
@@ -78,7 +71,7 @@ std::string VideoEncoder::open(const VideoSettings& settings) {
     std::string error = check_video_settings(settings);
     if (!error.empty()) return error;
     settings_ = settings;
-    std::string ext = extension_of(settings.path);
+    std::string ext = lower_extension(settings.path);
     temp_path_ = settings.path + ".part";
 
     int video_pipe[2];

@@ -16,6 +16,7 @@ for tool in Xvfb xdotool timeout; do
 done
 [ -x "$mirax" ] || { echo "FAIL: $mirax has not been built"; exit 1; }
 
+source "$(dirname "$0")/lib/xvfb.sh"
 work=$(mktemp -d)
 xvfb_pid=""
 mirax_pid=""
@@ -30,20 +31,7 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
 
-display=""
-for n in $(seq 141 190); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=$n; break; fi
-done
-[ -n "$display" ] || { echo "SKIP: no free X display number"; exit 77; }
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -S "/tmp/.X11-unix/X$display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.1
-done
-[ -S "/tmp/.X11-unix/X$display" ] || { echo "SKIP: Xvfb did not start: $(tail -1 "$work/xvfb.log")"; exit 77; }
-export DISPLAY=":$display"
+start_xvfb 141 190
 export SDL_AUDIODRIVER=dummy
 # The system's X and Mesa libraries keep memory that a leak check would
 # report; the unit tests check the intro's own.

@@ -22,6 +22,7 @@ for program in "$mirax" "$capture" "$closer"; do
   [ -x "$program" ] || { echo "FAIL: $program has not been built"; exit 1; }
 done
 
+source "$(dirname "$0")/lib/xvfb.sh"
 work=$(mktemp -d)
 xvfb_pid=""
 mirax_pid=""
@@ -36,25 +37,7 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
 
-# A display number whose socket is free.
-display=""
-for n in $(seq 90 140); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=$n; break; fi
-done
-[ -n "$display" ] || { echo "SKIP: no free X display number"; exit 77; }
-
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -S "/tmp/.X11-unix/X$display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ ! -S "/tmp/.X11-unix/X$display" ]; then
-  echo "SKIP: Xvfb did not start: $(tail -1 "$work/xvfb.log")"
-  exit 77
-fi
-export DISPLAY=":$display"
+start_xvfb 90 140
 export SDL_AUDIODRIVER=dummy
 # In a sanitizer build the leak check would report what the system's X,
 # D-Bus and Mesa libraries keep (SDL loads and unloads them); the unit tests
