@@ -17,26 +17,7 @@ done
 [ -x "$mirax" ] || { echo "FAIL: $mirax has not been built"; exit 1; }
 
 source "$(dirname "$0")/lib/xvfb.sh"
-work=$(mktemp -d)
-xvfb_pid=""
-mirax_pid=""
-cleanup() {
-  [ -n "$mirax_pid" ] && kill -KILL "$mirax_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-
-start_xvfb 141 190
-export SDL_AUDIODRIVER=dummy
-# The system's X and Mesa libraries keep memory that a leak check would
-# report; the unit tests check the intro's own.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+window_test_setup 141 190
 
 # Waits for the window of the mirax started last; fails after 10 s.
 wait_for_window() {

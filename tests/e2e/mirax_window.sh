@@ -23,27 +23,7 @@ for program in "$mirax" "$capture" "$closer"; do
 done
 
 source "$(dirname "$0")/lib/xvfb.sh"
-work=$(mktemp -d)
-xvfb_pid=""
-mirax_pid=""
-cleanup() {
-  [ -n "$mirax_pid" ] && kill "$mirax_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-
-start_xvfb 90 140
-export SDL_AUDIODRIVER=dummy
-# In a sanitizer build the leak check would report what the system's X,
-# D-Bus and Mesa libraries keep (SDL loads and unloads them); the unit tests
-# check the intro's own memory.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+window_test_setup 90 140
 
 # Starts mirax in the background and waits for its window; sets $window.
 start_mirax() {

@@ -1,4 +1,6 @@
-# Sourced by the window tests: starts a private Xvfb on the first free display
+# Sourced by the window tests.
+#
+# start_xvfb FIRST LAST starts a private Xvfb on the first free display
 # number in FIRST..LAST, logging to $work/xvfb.log, and sets `display`,
 # `xvfb_pid` and DISPLAY. Skips the test (exit 77) when no server can start.
 start_xvfb() {
@@ -18,3 +20,31 @@ start_xvfb() {
   [ -S "/tmp/.X11-unix/X$display" ] || { echo "SKIP: Xvfb did not start: $(tail -1 "$work/xvfb.log")"; exit 77; }
   export DISPLAY=":$display"
 }
+
+# The common frame of a window test: a scratch folder in $work, `fail` and
+# `pass` counting into $failures, a private Xvfb on a display in FIRST..LAST,
+# and SDL kept to that display with no sound device. On exit the mirax in
+# $mirax_pid (if any) and the server are stopped and $work removed.
+window_test_setup() {
+  work=$(mktemp -d)
+  xvfb_pid=""
+  mirax_pid=""
+  failures=0
+  trap window_test_cleanup EXIT
+  start_xvfb "$1" "$2"
+  export SDL_AUDIODRIVER=dummy
+  # In a sanitizer build the leak check would report what the system's X,
+  # D-Bus and Mesa libraries keep (SDL loads and unloads them); the unit
+  # tests check the intro's own memory.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+  unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+}
+
+window_test_cleanup() {
+  [ -n "$mirax_pid" ] && kill -KILL "$mirax_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
