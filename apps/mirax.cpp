@@ -3,12 +3,14 @@
 //
 // Two threads. The intro runs on its own, paced by its own frame clock at
 // the 70.086 Hz of mode 13h whatever the display does; at each retrace it
-// posts the finished frame. The main thread owns the window: it shows the
-// newest posted frame at each display refresh (vsync where the driver has
-// it) and hands key presses to the intro as set-1 scan codes.
+// posts the finished frame, wakes the window thread and sleeps to the next
+// frame's deadline. The main thread owns the window: it sleeps until a frame
+// is posted or the window has an event, shows the newest posted frame, and
+// hands key presses to the intro as set-1 scan codes.
 #include <SDL.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -23,7 +25,9 @@
 #include <vector>
 
 #include "frontend/frame_mailbox.h"
+#include "frontend/letterbox_scale.h"
 #include "frontend/live_audio.h"
+#include "frontend/monotonic_clock.h"
 #include "frontend/observer_tee.h"
 #include "frontend/png_image.h"
 #include "frontend/scan_codes.h"
@@ -43,7 +47,7 @@ constexpr int PICTURE_HEIGHT = 200;
 constexpr int WINDOW_WIDTH = 960;
 constexpr int WINDOW_HEIGHT = 720;
 
-uint64_t now_ticks() { return SDL_GetPerformanceCounter(); }
+uint64_t now_ns() { return monotonic_ns(); }
 
 // Key bytes from the window to the keyboard controller, in order.
 class KeyQueue {
@@ -69,7 +73,7 @@ private:
 
 // What the run measured, for MIRAX_PACING_LOG.
 struct PacingStats {
-    std::vector<uint64_t> frame_starts;  // ticks at which each frame began
+    std::vector<uint64_t> frame_starts;  // monotonic_ns() at which each frame began
     uint64_t program_start = 0;
     uint64_t window_open = 0;  // window and renderer ready
     uint64_t audio_open = 0;   // audio device opened (or given up)
@@ -84,53 +88,66 @@ struct PacingStats {
 
 constexpr uint32_t AUDIO_SETTLED_FRAME = 140;
 
+// Wakes the window thread from another thread: one SDL user event at a
+// time, pushed only when the last one has been taken.
+class DisplayWaker {
+public:
+    DisplayWaker() : type_(SDL_RegisterEvents(1)) {}
+    void wake() {
+        if (type_ == uint32_t(-1) || pending_.exchange(true)) return;
+        SDL_Event event{};
+        event.type = type_;
+        if (SDL_PushEvent(&event) != 1) pending_ = false;
+    }
+    // Window thread: true for the waker's event, which is then taken.
+    bool taken(const SDL_Event& event) {
+        if (event.type != type_) return false;
+        pending_ = false;
+        return true;
+    }
+
+private:
+    uint32_t type_;
+    std::atomic<bool> pending_{false};
+};
+
 // The intro's side of the window: posts each finished frame and keeps the
 // frames on the clock. Frame n begins n * 800 * 449 dot clocks after frame 0.
 class IntroPacer : public PcObserver {
 public:
-    IntroPacer(FrameMailbox& mailbox, KeyQueue& keys, PacingStats& stats, uint64_t frame0_ticks)
-        : mailbox_(mailbox), keys_(keys), stats_(stats), frame0_ticks_(frame0_ticks),
-          ticks_per_second_(SDL_GetPerformanceFrequency()) {}
+    IntroPacer(FrameMailbox& mailbox, DisplayWaker& waker, KeyQueue& keys, PacingStats& stats, uint64_t frame0_ns)
+        : mailbox_(mailbox), waker_(waker), keys_(keys), stats_(stats), frame0_ns_(frame0_ns) {}
 
     void on_retrace(Pc& pc, uint32_t frames_done) override {
         mailbox_.post(pc.video_memory(), pc.dac(), frames_done);
-        wait_until(frame0_ticks_ + due(frames_done + 1));
-        stats_.frame_starts.push_back(now_ticks());
+        waker_.wake();
+        // One sleep to the absolute deadline: the thread is idle until the
+        // next frame is due, and lateness never accumulates.
+        sleep_until_ns(frame0_ns_ + due_ns(frames_done + 1));
+        stats_.frame_starts.push_back(now_ns());
         keys_.deliver(pc);
     }
 
 private:
-    uint64_t due(uint64_t frame) const {
+    static uint64_t due_ns(uint64_t frame) {
         // Split so the product stays in 64 bits for any run length.
         uint64_t seconds = frame * VGA_DOTS_PER_FRAME / VGA_DOT_CLOCK_HZ;
         uint64_t rest = frame * VGA_DOTS_PER_FRAME % VGA_DOT_CLOCK_HZ;
-        return seconds * ticks_per_second_ + rest * ticks_per_second_ / VGA_DOT_CLOCK_HZ;
-    }
-
-    void wait_until(uint64_t deadline) const {
-        for (;;) {
-            uint64_t now = now_ticks();
-            if (now >= deadline) return;
-            uint64_t left_us = (deadline - now) * 1000000 / ticks_per_second_;
-            // Sleep most of the way, then poll the last stretch.
-            if (left_us > 1500) {
-                SDL_Delay(uint32_t((left_us - 1000) / 1000));
-            } else if (left_us > 200) {
-                std::this_thread::yield();
-            }
-        }
+        return seconds * NANOSECONDS_PER_SECOND + rest * NANOSECONDS_PER_SECOND / VGA_DOT_CLOCK_HZ;
     }
 
     FrameMailbox& mailbox_;
+    DisplayWaker& waker_;
     KeyQueue& keys_;
     PacingStats& stats_;
-    uint64_t frame0_ticks_;
-    uint64_t ticks_per_second_;
+    uint64_t frame0_ns_;
 };
 
 // The window, on the main thread. The picture is scaled with sharp pixels:
 // nearest neighbour to the largest integer multiple of 320x200 that fits the
-// 4:3 area, then linearly to that area, with black bars around it.
+// 4:3 area, then linearly to that area, with black bars around it. With a
+// GPU the renderer does both steps; without one (or with OpenGL drawn by the
+// processor) LetterboxScaler writes the window surface in one pass.
 class Display {
 public:
     ~Display() { close(); }
@@ -140,24 +157,19 @@ public:
         window_ = SDL_CreateWindow("mirax", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WINDOW_WIDTH,
                                    WINDOW_HEIGHT, SDL_WINDOW_RESIZABLE);
         if (!window_) return fail("cannot open a window");
-        // Without a GPU device OpenGL could only be drawn by the processor;
-        // skip its costly start-up and take the software renderer at once.
-        if (!SDL_getenv("SDL_RENDER_DRIVER") && !gpu_present()) {
-            // The window surface would otherwise be backed by OpenGL too.
-            SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        }
-        if (!renderer_) {
+        const bool renderer_chosen = SDL_getenv("SDL_RENDER_DRIVER") != nullptr;
+        if (renderer_chosen || gpu_present()) {
             renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+            if (renderer_ && !renderer_chosen && opengl_in_software()) {
+                // OpenGL drawn by the processor (Mesa's llvmpipe) has no real
+                // vsync and keeps every core busy, which shakes the intro's
+                // frame clock: the processor's own path is far cheaper.
+                SDL_DestroyRenderer(renderer_);
+                renderer_ = nullptr;
+            }
         }
-        if (renderer_ && opengl_in_software()) {
-            // OpenGL drawn by the processor (Mesa's llvmpipe on a server
-            // without a GPU, such as Xvfb) has no real vsync and keeps every
-            // core busy, which shakes the intro's frame clock; SDL's own
-            // software renderer does the same work far cheaper.
-            SDL_DestroyRenderer(renderer_);
-            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        }
+        if (!renderer_ && !renderer_chosen && open_surface()) return true;
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (!renderer_) return fail("cannot create a renderer");
         picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
@@ -181,37 +193,98 @@ public:
 
     const std::string& error() const { return error_; }
     std::string renderer_name() const {
+        if (!renderer_) return "window surface";
         SDL_RendererInfo info{};
-        return renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 ? info.name : "";
+        return SDL_GetRendererInfo(renderer_, &info) == 0 ? info.name : "";
     }
 
-    // Window events; key presses go to `keys`. Returns false once the window
-    // has been closed (or the process asked to stop).
-    void poll(KeyQueue& keys) {
-        SDL_Event event;
-        while (SDL_PollEvent(&event)) {
-            if (event.type == SDL_QUIT) {
-                keys.close();
-            } else if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
-                const SDL_Keysym& key = event.key.keysym;
-                if (event.type == SDL_KEYDOWN && key.sym == SDLK_RETURN && (key.mod & KMOD_ALT)) {
-                    bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-                    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-                    continue;
-                }
-                uint8_t code = usb_usage_to_set1(key.scancode);
-                if (code == 0 || event.key.repeat) continue;
-                keys.push(event.type == SDL_KEYUP ? uint8_t(code | SCAN_BREAK_BIT) : code);
+    // One window event; key presses go to `keys`, closing the window (or
+    // SIGINT or SIGTERM, which SDL turns into a quit event) to Esc.
+    void handle(const SDL_Event& event, KeyQueue& keys) {
+        if (event.type == SDL_QUIT) {
+            keys.close();
+        } else if (event.type == SDL_WINDOWEVENT) {
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                resized_ = true;
+            } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                exposed_ = true;
             }
+        } else if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+            const SDL_Keysym& key = event.key.keysym;
+            if (event.type == SDL_KEYDOWN && key.sym == SDLK_RETURN && (key.mod & KMOD_ALT)) {
+                bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+                SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                return;
+            }
+            uint8_t code = usb_usage_to_set1(key.scancode);
+            if (code == 0 || event.key.repeat) return;
+            keys.push(event.type == SDL_KEYUP ? uint8_t(code | SCAN_BREAK_BIT) : code);
         }
     }
 
-    void show(const FramePicture& frame) {
-        upload(frame);
+    // Shows `frame` if it differs from the picture on screen, or the same
+    // picture again where the window lost it (resized or uncovered); a
+    // refresh with nothing new does no work. Returns true if it presented.
+    bool show(const FramePicture* frame) {
+        bool fresh = frame && !(shown_any_ && frame->pixels == shown_.pixels && frame->dac == shown_.dac);
+        if (fresh) {
+            shown_.pixels = frame->pixels;
+            shown_.dac = frame->dac;
+            shown_any_ = true;
+            make_colours();
+        }
+        if (!shown_any_) return false;
+        bool redraw = fresh || resized_;
+        bool present = redraw || exposed_;
+        resized_ = exposed_ = false;
+        if (!present) return false;
+        return renderer_ ? present_with_renderer(redraw) : present_surface(redraw);
+    }
+
+private:
+    // The processor's path: the window surface, written by LetterboxScaler.
+    // It needs 32-bit pixels with 8-bit channels (X11 and Wayland give them).
+    bool open_surface() {
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        auto byte_mask = [](uint32_t mask) { return mask == 0xFFu || mask == 0xFF00u || mask == 0xFF0000u || mask == 0xFF000000u; };
+        if (!surface || surface->format->BytesPerPixel != 4 || !byte_mask(surface->format->Rmask) ||
+            !byte_mask(surface->format->Gmask) || !byte_mask(surface->format->Bmask)) {
+            return false;
+        }
+        surface_format_ = surface->format->format;
+        return true;
+    }
+
+    bool present_surface(bool redraw) {
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (!surface || surface->format->format != surface_format_) return false;
+        if (redraw) {
+            if (surface->w != surface_width_ || surface->h != surface_height_ || surface->pixels != surface_pixels_) {
+                scaler_.resize(surface->w, surface->h);
+                surface_width_ = surface->w;
+                surface_height_ = surface->h;
+                surface_pixels_ = surface->pixels;
+            }
+            if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+            for (int i = 0; i < 256; ++i) {
+                surface_colours_[i] = SDL_MapRGB(surface->format, uint8_t(colours_[i] >> 16),
+                                                 uint8_t(colours_[i] >> 8), uint8_t(colours_[i]));
+            }
+            scaler_.draw(shown_.pixels.data(), surface_colours_, static_cast<uint32_t*>(surface->pixels),
+                         size_t(surface->pitch) / 4);
+            if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        }
+        return SDL_UpdateWindowSurface(window_) == 0;
+    }
+
+    bool present_with_renderer(bool redraw) {
+        if (redraw) upload();
         int w = 0;
         int h = 0;
         SDL_GetRendererOutputSize(renderer_, &w, &h);
-        SDL_Rect area = aspect_area(w, h);
+        PixelRect box = aspect_area(w, h);
+        SDL_Rect area{box.x, box.y, box.width, box.height};
         SDL_Texture* source = scaled_for(area) ? scaled_ : picture_;
         if (source == scaled_) {
             SDL_SetRenderTarget(renderer_, scaled_);
@@ -222,9 +295,17 @@ public:
         SDL_RenderClear(renderer_);
         SDL_RenderCopy(renderer_, source, nullptr, &area);
         SDL_RenderPresent(renderer_);
+        return true;
     }
 
-private:
+    // The 256 colours of the DAC as 0xAARRGGBB, once per new frame.
+    void make_colours() {
+        for (int i = 0; i < 256; ++i) {
+            colours_[i] = 0xFF000000u | uint32_t(dac_to_8bit(shown_.dac[i * 3])) << 16 |
+                          uint32_t(dac_to_8bit(shown_.dac[i * 3 + 1])) << 8 | dac_to_8bit(shown_.dac[i * 3 + 2]);
+        }
+    }
+
     // A window needs a display server. SDL would fall back to its offscreen
     // driver and run with nothing shown, so only the drivers of a display
     // that the environment names are tried, unless SDL_VIDEODRIVER picks one.
@@ -290,18 +371,6 @@ private:
         return false;
     }
 
-    static SDL_Rect aspect_area(int w, int h) {
-        SDL_Rect area{0, 0, w, h};
-        if (w * 3 > h * 4) {
-            area.w = h * 4 / 3;
-            area.x = (w - area.w) / 2;
-        } else {
-            area.h = w * 3 / 4;
-            area.y = (h - area.h) / 2;
-        }
-        return area;
-    }
-
     // The integer-scaled intermediate picture for this area; false when the
     // renderer cannot draw into textures (then the picture goes straight to
     // the area, nearest neighbour).
@@ -319,19 +388,14 @@ private:
         return true;
     }
 
-    void upload(const FramePicture& frame) {
-        uint32_t colours[256];
-        for (int i = 0; i < 256; ++i) {
-            colours[i] = 0xFF000000u | uint32_t(dac_to_8bit(frame.dac[i * 3])) << 16 |
-                         uint32_t(dac_to_8bit(frame.dac[i * 3 + 1])) << 8 | dac_to_8bit(frame.dac[i * 3 + 2]);
-        }
+    void upload() {
         void* pixels = nullptr;
         int pitch = 0;
         if (SDL_LockTexture(picture_, nullptr, &pixels, &pitch) != 0) return;
         for (int y = 0; y < PICTURE_HEIGHT; ++y) {
             auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-            const uint8_t* source = frame.pixels.data() + y * PICTURE_WIDTH;
-            for (int x = 0; x < PICTURE_WIDTH; ++x) row[x] = colours[source[x]];
+            const uint8_t* source = shown_.pixels.data() + y * PICTURE_WIDTH;
+            for (int x = 0; x < PICTURE_WIDTH; ++x) row[x] = colours_[source[x]];
         }
         SDL_UnlockTexture(picture_);
     }
@@ -343,6 +407,19 @@ private:
     ScaleSize scaled_size_;
     bool initialised_ = false;
     std::string error_;
+
+    FramePicture shown_;  // the picture on screen
+    bool shown_any_ = false;
+    bool resized_ = false;
+    bool exposed_ = false;
+    uint32_t colours_[256] = {};
+
+    LetterboxScaler scaler_{PICTURE_WIDTH, PICTURE_HEIGHT};
+    uint32_t surface_format_ = 0;
+    uint32_t surface_colours_[256] = {};
+    int surface_width_ = 0;
+    int surface_height_ = 0;
+    void* surface_pixels_ = nullptr;
 };
 
 // Writes the measured pacing to the file that MIRAX_PACING_LOG names.
@@ -353,7 +430,7 @@ void write_pacing_log(const char* path, const PacingStats& stats, const LiveAudi
         std::perror(path);
         return;
     }
-    double tps = double(SDL_GetPerformanceFrequency());
+    double tps = double(NANOSECONDS_PER_SECOND);
     const auto& starts = stats.frame_starts;
     std::fprintf(f, "frames %zu\n", starts.size());
     if (starts.size() >= 2) {
@@ -413,7 +490,7 @@ int main(int, char**) {
     // Arguments are ignored, as on DOS.
     keep_standard_streams_open();
     PacingStats stats;
-    stats.program_start = now_ticks();
+    stats.program_start = now_ns();
     Display display;
     if (!display.open()) {
         std::fprintf(stderr, "mirax: %s\n", display.error().c_str());
@@ -422,42 +499,47 @@ int main(int, char**) {
         return 1;
     }
 
-    stats.window_open = now_ticks();
+    stats.window_open = now_ns();
     stats.renderer = display.renderer_name();
     FrameMailbox mailbox;
     KeyQueue keys;
     Pc pc;
     auto intro = std::make_unique<Intro>();
-    uint64_t frame0 = now_ticks();
+    uint64_t frame0 = now_ns();
     // The sound follows the same frame clock as the picture.
     LiveAudio audio;
     audio.open(frame0);
-    stats.audio_open = now_ticks();
-    IntroPacer pacer(mailbox, keys, stats, frame0);
+    stats.audio_open = now_ns();
+    DisplayWaker waker;
+    IntroPacer pacer(mailbox, waker, keys, stats, frame0);
     ObserverTee observers(pacer, audio);
     pc.set_observer(&observers);
 
     std::atomic<bool> intro_done{false};
     uint8_t code = 0;
     std::thread intro_thread([&] {
+        // The frame deadlines are kept to a microsecond, not the default
+        // 50 us of timer slack.
+        prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
         code = intro_main(pc, *intro);
         intro_done = true;
+        waker.wake();
     });
 
-    // SDL turns SIGINT and SIGTERM into a quit event, which ends the intro
-    // the way Esc does.
+    // The window thread sleeps in SDL_WaitEvent until the intro posts a
+    // frame or the window has an event.
     FramePicture frame;
     while (!intro_done) {
-        display.poll(keys);
-        if (mailbox.take(frame)) {
-            display.show(frame);
-            if (stats.presents++ == 0) stats.first_present = now_ticks();
-            if (!stats.settled && frame.frame >= AUDIO_SETTLED_FRAME) {
-                stats.settled = true;
-                stats.late_audio_before_settled = audio.lateness().writes;
-            }
-        } else {
-            SDL_Delay(1);
+        SDL_Event event;
+        if (!SDL_WaitEvent(&event)) continue;
+        do {
+            if (!waker.taken(event)) display.handle(event, keys);
+        } while (SDL_PollEvent(&event));
+        bool fresh = mailbox.take(frame);
+        if (display.show(fresh ? &frame : nullptr) && stats.presents++ == 0) stats.first_present = now_ns();
+        if (fresh && !stats.settled && frame.frame >= AUDIO_SETTLED_FRAME) {
+            stats.settled = true;
+            stats.late_audio_before_settled = audio.lateness().writes;
         }
     }
     intro_thread.join();

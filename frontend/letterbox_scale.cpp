@@ -45,8 +45,10 @@ void LetterboxScaler::resize(int width, int height) {
     rows_ = sharp_scale_taps(source_height_, factor.height, area_.height);
     columns_exact_ = true;
     for (const ScaleTap& c : columns_) columns_exact_ = columns_exact_ && (c.weight1 == 0 || c.index0 == c.index1);
-    upper_.assign(size_t(area_.width), 0);
-    lower_.assign(size_t(area_.width), 0);
+    size_t line = columns_exact_ ? size_t(source_width_) : size_t(area_.width);
+    upper_.assign(line, 0);
+    lower_.assign(line, 0);
+    blended_.assign(size_t(source_width_), 0);
 }
 
 void LetterboxScaler::widen(const uint8_t* line, const uint32_t* colours, uint32_t* out) const {
@@ -76,34 +78,47 @@ void LetterboxScaler::draw(const uint8_t* indices, const uint32_t* colours, uint
         }
         bars_pending_ = false;
     }
-    const size_t row_bytes = columns_.size() * 4;
+    const size_t width = columns_.size();
+    const size_t source_width = size_t(source_width_);
+    // The two lines a blend needs: colour lines of source width where every
+    // column is a copy (the blend is then done before widening, on a third
+    // of the pixels at a 3x width), widened lines otherwise.
+    auto prepare = [&](std::vector<uint32_t>& buffer, int& held, int line) {
+        if (held == line) return;
+        const uint8_t* source = indices + size_t(line) * source_width;
+        if (columns_exact_) {
+            for (size_t x = 0; x < source_width; ++x) buffer[x] = colours[source[x]];
+        } else {
+            widen(source, colours, buffer.data());
+        }
+        held = line;
+    };
     int upper_line = -1;
     int lower_line = -1;
     for (size_t y = 0; y < rows_.size(); ++y) {
         const ScaleTap& row = rows_[y];
         uint32_t* out = surface + size_t(area_.y + int(y)) * pitch_pixels + size_t(area_.x);
         if (y > 0 && row == rows_[y - 1]) {
-            std::memcpy(out, out - pitch_pixels, row_bytes);
-        } else if (row.weight1 == 0 || row.index0 == row.index1) {
-            widen(indices + size_t(row.index0) * size_t(source_width_), colours, out);
-        } else {
-            // Widened lines are kept, since the next blend usually shares one.
-            if (upper_line != row.index0) {
-                if (lower_line == row.index0) {
-                    upper_.swap(lower_);
-                    lower_line = -1;
-                } else {
-                    widen(indices + size_t(row.index0) * size_t(source_width_), colours, upper_.data());
-                }
-                upper_line = row.index0;
-            }
-            if (lower_line != row.index1) {
-                widen(indices + size_t(row.index1) * size_t(source_width_), colours, lower_.data());
-                lower_line = row.index1;
-            }
-            const uint32_t weight = uint32_t(row.weight1);
-            for (size_t x = 0; x < columns_.size(); ++x) out[x] = blend(upper_[x], lower_[x], weight);
+            std::memcpy(out, out - pitch_pixels, width * 4);
+            continue;
         }
+        const bool single = row.weight1 == 0 || row.index0 == row.index1;
+        if (single && !columns_exact_) {
+            widen(indices + size_t(row.index0) * source_width, colours, out);
+            continue;
+        }
+        prepare(upper_, upper_line, row.index0);
+        const uint32_t* line = upper_.data();
+        if (!single) {
+            prepare(lower_, lower_line, row.index1);
+            const size_t n = columns_exact_ ? source_width : width;
+            uint32_t* target = columns_exact_ ? blended_.data() : out;
+            const uint32_t weight = uint32_t(row.weight1);
+            for (size_t x = 0; x < n; ++x) target[x] = blend(upper_[x], lower_[x], weight);
+            if (!columns_exact_) continue;
+            line = blended_.data();
+        }
+        for (size_t x = 0; x < width; ++x) out[x] = line[columns_[x].index0];
     }
 }
 

@@ -4,8 +4,8 @@
 // neighbour to the integer multiple and the final linear step in one pass,
 // as SharpScaler does it for files), with black bars around it. No
 // full-size intermediate picture is made: each output line is either a copy
-// of the line above, one source line widened, or the blend of two widened
-// source lines.
+// of the line above, one source line widened, or the blend of two source
+// lines widened.
 #pragma once
 
 #include <stddef.h>
@@ -53,8 +53,9 @@ private:
     bool columns_exact_ = true;  // every column a copy of one source pixel
     std::vector<ScaleTap> columns_;
     std::vector<ScaleTap> rows_;
-    std::vector<uint32_t> upper_;  // the two widened lines of a blend
+    std::vector<uint32_t> upper_;  // the two lines of a blend
     std::vector<uint32_t> lower_;
+    std::vector<uint32_t> blended_;
 };
 
 }  // namespace mirax

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "frontend/monotonic_clock.h"
+
 namespace mirax {
 
 namespace {
@@ -16,7 +18,7 @@ void say_silent(const char* what) {
 }
 }  // namespace
 
-bool LiveAudio::open(uint64_t frame0_ticks) {
+bool LiveAudio::open(uint64_t frame0_ns) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         say_silent("no audio");
         return false;
@@ -42,8 +44,7 @@ bool LiveAudio::open(uint64_t frame0_ticks) {
     lead_samples_ = buffer_samples_ + rate_hz_ * LEAD_MARGIN_MS / 1000;
     chip_ = make_opl_chip(DEFAULT_OPL_EMULATOR, rate_hz_);
     schedule_ = std::make_unique<LiveSchedule>(rate_hz_, lead_samples_);
-    frame0_ticks_ = frame0_ticks;
-    ticks_per_second_ = SDL_GetPerformanceFrequency();
+    frame0_ns_ = frame0_ns;
     SDL_PauseAudioDevice(device_, 0);
     return true;
 }
@@ -77,9 +78,9 @@ double LiveAudio::latency_ms() const {
 
 void LiveAudio::callback(void* self, uint8_t* stream, int bytes) {
     auto* audio = static_cast<LiveAudio*>(self);
-    uint64_t now = SDL_GetPerformanceCounter();
-    uint64_t elapsed = now > audio->frame0_ticks_ ? now - audio->frame0_ticks_ : 0;
-    int64_t clock = clock_samples(elapsed, audio->ticks_per_second_, audio->rate_hz_);
+    uint64_t now = monotonic_ns();
+    uint64_t elapsed = now > audio->frame0_ns_ ? now - audio->frame0_ns_ : 0;
+    int64_t clock = clock_samples(elapsed, NANOSECONDS_PER_SECOND, audio->rate_hz_);
     audio->schedule_->fill(*audio->chip_, reinterpret_cast<int16_t*>(stream), size_t(bytes) / sizeof(int16_t),
                            clock);
 }

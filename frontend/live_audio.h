@@ -21,10 +21,10 @@ public:
     LiveAudio& operator=(const LiveAudio&) = delete;
     ~LiveAudio() override { close(); }
 
-    // Opens the default device. `frame0_ticks` is the performance-counter
-    // time at which frame 0 began. Without a device the intro runs on
+    // Opens the default device. `frame0_ns` is the time on monotonic_ns()
+    // at which frame 0 began. Without a device the intro runs on
     // silently: this says so once on standard error and returns false.
-    bool open(uint64_t frame0_ticks);
+    bool open(uint64_t frame0_ns);
     void close();
 
     void on_opl_write(uint32_t frame, uint8_t reg, uint8_t value) override;
@@ -50,8 +50,7 @@ private:
     uint32_t rate_hz_ = 0;
     uint32_t buffer_samples_ = 0;
     uint32_t lead_samples_ = 0;
-    uint64_t frame0_ticks_ = 0;
-    uint64_t ticks_per_second_ = 1;
+    uint64_t frame0_ns_ = 0;
     std::unique_ptr<OplChip> chip_;
     std::unique_ptr<LiveSchedule> schedule_;
 };
