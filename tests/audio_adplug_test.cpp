@@ -12,11 +12,11 @@
 #include "audio_support.h"
 #include "frontend/opl_chip.h"
 #include "frontend/opl_render.h"
+#include "frontend/replace_file.h"
 #include "frontend/sound_capture.h"
 #include "frontend/vgm_file.h"
 #include "frontend/wav_file.h"
-#include "frontend/replace_file.h"
-#include "intro/core/intro.h"
+#include "intro/intro.h"
 
 namespace mirax {
 namespace {

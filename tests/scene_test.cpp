@@ -13,9 +13,9 @@
 
 #include "frontend/png_image.h"
 #include "intro/assets/logo.h"
-#include "intro/core/intro.h"
 #include "intro/core/services.h"
 #include "intro/effects/scene.h"
+#include "intro/intro.h"
 #include "pc/virtual_pc.h"
 
 namespace mirax {
