@@ -4,13 +4,13 @@
 # DOS enters with CS:IP from the header, DS = ES = the program segment
 # prefix (PSP) and SS:SP = CS:0000. This code runs on any 8086: it builds
 # the program's own segment and stack and checks the processor
-# (cpu_check.inc). The compiled code uses 32-bit operands, so on an 8086 or
+# (start.inc). The compiled code uses 32-bit operands, so on an 8086 or
 # 286 the program says so on standard error and returns 1, touching no
 # file. On a 386 it clears the BSS and the stack, copies the command tail
 # (PSP bytes 80h..FFh: its length, then the text up to a carriage return)
 # and calls hdrstamp_dos_main, whose result is the return code.
 
-    .include "cpu_check.inc"
+    .include "start.inc"
     .set HDRSTAMP_COMMAND_TAIL_BYTES, 128
 
     .arch i8086
@@ -18,28 +18,14 @@
     .section .text.start, "ax"
     .globl _start
 _start:
-    mov %es, %bx   # the PSP segment
-    mov %cs, %ax
-    mov %ax, %ds
-    mov %ax, %es
-    cli   # SS and SP change together
-    mov %ax, %ss
-    mov $__stack_top, %sp
-    sti
+    set_up_tiny_model
 .ifdef HDRSTAMP_OLD_CPU
     jmp before_386   # test build: the path of an 8086 or a 286
 .endif
 
     jump_unless_386 before_386
 
-    .arch i386
-    movzwl %sp, %esp   # the compiled code uses all of ESP
-    cld
-    mov $__bss_start, %di   # BSS and stack to zero; nothing is on
-    mov $__stack_top, %cx   # the stack yet
-    sub %di, %cx
-    xor %al, %al
-    rep stosb
+    clear_bss_and_stack
 
     mov %bx, %ds   # the command tail from the PSP
     mov $0x80, %si
