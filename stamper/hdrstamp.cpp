@@ -21,6 +21,11 @@ int stamp_main() {
     // A file size limit must turn into a write error that is reported and
     // undone, not a signal that ends the program mid-way.
     ::signal(SIGXFSZ, SIG_IGN);
+    // The message is written after the stamp is on disk: a reader that has
+    // gone (`hdrstamp | true`) must not turn a finished stamp into a death
+    // by SIGPIPE. The write then fails with EPIPE, which is not an error of
+    // the stamp: the reader chose not to read.
+    ::signal(SIGPIPE, SIG_IGN);
 
     StampWriter writer;
     const StampResult result = stamp_file(TARGET_NAME, writer);
@@ -30,9 +35,12 @@ int stamp_main() {
     }
     // No line ending: the DOS prompt continues on the same line.
     std::fputs("Modification complete", stdout);
+    errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        const int error = errno;
+        if (error == EPIPE) return 0;
         std::fprintf(stderr, "hdrstamp: %s: stamped, but the message could not be written: %s\n", TARGET_NAME,
-                     std::strerror(errno));
+                     std::strerror(error != 0 ? error : EIO));
         return 1;
     }
     return 0;
