@@ -216,7 +216,9 @@ std::string place_of(const std::string& path) {
     const std::string real = target.real_path.empty() ? path : target.real_path;
     std::error_code ec;
     const std::filesystem::path canonical = std::filesystem::weakly_canonical(std::filesystem::absolute(real, ec), ec);
-    return ec ? real : canonical.lexically_normal().string();
+    std::string place = ec ? real : canonical.lexically_normal().string();
+    while (place.size() > 1 && place.back() == '/') place.pop_back();  // "D/" is "D"
+    return place;
 }
 
 }  // namespace
