@@ -19,8 +19,8 @@
 #include "frontend/replace_file.h"
 #include "frontend/sound_capture.h"
 #include "frontend/video_encoder.h"
-#include "intro/core/intro.h"
 #include "intro/core/services.h"
+#include "intro/intro.h"
 #include "pc/virtual_pc.h"
 
 namespace {
