@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "frontend/sound_timing.h"
 #include "intro/core/intro.h"
 #include "intro/core/services.h"
 #include "pc/virtual_pc.h"
+#include "sound/sound_timing.h"
 
 namespace mirax {
 namespace {

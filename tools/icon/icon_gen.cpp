@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "frontend/png_image.h"
 #include "intro/core/intro.h"
 #include "intro/core/services.h"
 #include "pc/virtual_pc.h"
+#include "picture/png_image.h"
 
 namespace {
 
