@@ -15,9 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "intro/core/intro.h"
 #include "intro/core/services.h"
+#include "intro/intro.h"
 #include "pc/virtual_pc.h"
+#include "sound/sound_timing.h"
 #include "sound/sound_timing.h"
 
 namespace mirax {

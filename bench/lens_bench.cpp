@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "intro/core/intro.h"
 #include "intro/effects/lens.h"
+#include "intro/intro.h"
 #include "pc/virtual_pc.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // Cost of the grid animation per frame and of drawing the static scene once.
 #include <benchmark/benchmark.h>
 
-#include "intro/core/intro.h"
 #include "intro/core/services.h"
 #include "intro/effects/grid.h"
 #include "intro/effects/scene.h"
+#include "intro/intro.h"
 #include "pc/virtual_pc.h"
 
 namespace {

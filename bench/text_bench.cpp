@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "intro/assets/font.h"
-#include "intro/core/intro.h"
 #include "intro/effects/glyph_renderer.h"
 #include "intro/effects/page_melt.h"
 #include "intro/effects/scene.h"
+#include "intro/intro.h"
 #include "pc/virtual_pc.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // of the intro. Both live in the program's static data because the 1024-byte
 // stack cannot hold the intro's tables.
 #include "dos/dos_pc.h"
-#include "intro/core/intro.h"
+#include "intro/intro.h"
 
 namespace {
 mirax::Pc dos_pc;

@@ -6,8 +6,8 @@
 
 #include "intro/assets/font.h"
 #include "intro/core/canvas.h"
-#include "intro/core/intro.h"
 #include "intro/core/services.h"
+#include "intro/intro.h"
 #include "pc/virtual_pc.h"
 
 namespace mirax {

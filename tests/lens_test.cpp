@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "intro/core/intro.h"
 #include "intro/effects/lens.h"
+#include "intro/intro.h"
 #include "pc/virtual_pc.h"
 #include "test_support.h"
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "intro/assets/logo.h"
-#include "intro/core/intro.h"
 #include "intro/core/services.h"
 #include "intro/effects/scene.h"
+#include "intro/intro.h"
 #include "pc/virtual_pc.h"
 #include "picture/png_image.h"
 

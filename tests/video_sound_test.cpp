@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "audio_support.h"
-#include "intro/core/intro.h"
+#include "intro/intro.h"
 #include "sound/opl_chip.h"
 #include "sound/opl_render.h"
 

@@ -24,13 +24,17 @@
 
 #include "apps/player/frame_mailbox.h"
 #include "apps/player/scan_codes.h"
-#include "intro/core/intro.h"
 #include "intro/core/services.h"
+#include "intro/intro.h"
 #include "pc/observer_tee.h"
 #include "pc/virtual_pc.h"
 #include "picture/png_image.h"
+#include "picture/png_image.h"
+#include "picture/sharp_scale.h"
 #include "picture/sharp_scale.h"
 #include "sdl/live_audio.h"
+#include "sdl/live_audio.h"
+#include "text/text_screen.h"
 #include "text/text_screen.h"
 
 namespace {

@@ -26,9 +26,9 @@
 
 #include "intro/assets/ad_text.h"
 #include "intro/assets/font.h"
-#include "intro/core/intro.h"
 #include "intro/core/services.h"
 #include "intro/effects/scene.h"
+#include "intro/intro.h"
 #include "pc/virtual_pc.h"
 
 namespace mirax::fuzz {

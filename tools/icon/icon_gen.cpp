@@ -6,9 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "intro/core/intro.h"
 #include "intro/core/services.h"
+#include "intro/intro.h"
 #include "pc/virtual_pc.h"
+#include "picture/png_image.h"
 #include "picture/png_image.h"
 
 namespace {

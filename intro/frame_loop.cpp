@@ -1,4 +1,5 @@
-#include "intro/core/intro.h"
+#include "intro/intro.h"
+
 #include "intro/core/services.h"
 
 namespace mirax {

@@ -1,6 +1,7 @@
+#include "intro/intro.h"
+
 #include "intro/assets/exit_screen.h"
 #include "intro/assets/font.h"
-#include "intro/core/intro.h"
 #include "intro/core/services.h"
 #include "intro/effects/scene.h"
 #include "intro/music/fm_chip.h"
