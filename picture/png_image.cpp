@@ -2,55 +2,43 @@
 
 #include <png.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <string>
 #include <vector>
+
+#include "files/replace_file.h"
 
 namespace mirax {
 
 namespace {
 
-// Writes to a temporary name and renames on success, so that a failed
-// write never leaves a half-written picture under the real name.
-class PngFile {
-public:
-    explicit PngFile(const std::string& path) : path_(path), temp_(path + ".part") {
-        file_ = std::fopen(temp_.c_str(), "wb");
-        if (!file_) error_ = path + ": " + std::strerror(errno);
-    }
-    ~PngFile() {
-        if (file_) {
-            std::fclose(file_);
-            std::remove(temp_.c_str());
-        }
-    }
-    std::FILE* file() { return file_; }
-    const std::string& error() const { return error_; }
-    std::string commit() {
-        bool ok = std::fflush(file_) == 0;
-        ok = std::fclose(file_) == 0 && ok;
-        file_ = nullptr;
-        if (!ok || std::rename(temp_.c_str(), path_.c_str()) != 0) {
-            std::string reason = std::strerror(errno);
-            std::remove(temp_.c_str());
-            return path_ + ": " + reason;
-        }
-        return {};
-    }
-
-private:
-    std::string path_;
-    std::string temp_;
-    std::FILE* file_ = nullptr;
-    std::string error_;
+// libpng hands the encoded bytes to this sink, which writes them into the
+// output file and keeps the first error, so that a full disk is reported as
+// such and not as an encoding failure.
+struct PngSink {
+    OutputFile* out = nullptr;
+    std::string error;
 };
+
+extern "C" void png_sink_write(png_structp png, png_bytep data, png_size_t length) {
+    PngSink* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+    sink->error = sink->out->write(data, length);
+    if (!sink->error.empty()) png_error(png, "write failed");
+}
+
+extern "C" void png_sink_flush(png_structp) {}
+
+// The caller reports the failure in one line; libpng's own would be a second.
+extern "C" void png_quiet_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+extern "C" void png_quiet_warning(png_structp, png_const_charp) {}
 
 std::string write_png(const std::string& path, const uint8_t* pixels, int width, int height,
                       int color_type, int bytes_per_pixel, const png_color* palette) {
-    PngFile out(path);
-    if (!out.file()) return out.error();
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    OutputFile out;
+    std::string error = out.open(path);
+    if (!error.empty()) return error;
+    PngSink sink;
+    sink.out = &out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_quiet_error, png_quiet_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_write_struct(&png, &info);
@@ -58,9 +46,9 @@ std::string write_png(const std::string& path, const uint8_t* pixels, int width,
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        return path + ": PNG encoding failed";
+        return sink.error.empty() ? path + ": PNG encoding failed" : sink.error;
     }
-    png_init_io(png, out.file());
+    png_set_write_fn(png, &sink, png_sink_write, png_sink_flush);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, color_type, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (palette) png_set_PLTE(png, info, palette, 256);

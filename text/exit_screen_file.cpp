@@ -27,6 +27,12 @@ std::string write_exit_screen_file(const std::string& path, const uint8_t* cells
         if (!e.empty()) return path + ": " + e;
         return write_rgb_png(path, rgb.data(), TEXT_IMAGE_WIDTH, TEXT_IMAGE_HEIGHT);
     }
+    return exit_screen_format_error(path);
+}
+
+std::string exit_screen_format_error(const std::string& path) {
+    const std::string ext = lower_extension(path);
+    if (ext == ".bin" || ext == ".txt" || ext == ".ans" || ext == ".png") return {};
     return path + ": unknown exit screen format (use .bin, .txt, .ans or .png)";
 }
 

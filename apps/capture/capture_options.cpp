@@ -5,19 +5,29 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <filesystem>
+#include <system_error>
+
 #include "apps/capture/video_encoder.h"
+#include "files/replace_file.h"
 #include "sound/opl_chip.h"
+#include "text/exit_screen_file.h"
 
 namespace mirax {
 
 namespace {
 
+// Plain decimal digits only: strtoul alone would also take " 5", "+5" and
+// wrap "-1" round.
 bool parse_number(const char* text, unsigned long max, unsigned long& value) {
-    if (!text || !*text || *text == '-' || *text == '+') return false;
-    errno = 0;
-    char* end = nullptr;
-    value = std::strtoul(text, &end, 10);
-    return errno == 0 && *end == '\0' && value <= max;
+    if (!text || !*text) return false;
+    value = 0;
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9') return false;
+        value = value * 10 + static_cast<unsigned long>(*c - '0');
+        if (value > max) return false;
+    }
+    return true;
 }
 
 // "WxH" with both sides 1 .. the largest video size.
@@ -185,9 +195,65 @@ std::string parse_capture_options(int argc, char** argv, CaptureOptions& options
                    std::to_string(options.last_frame);
         }
     }
+    if (options.from > options.last_frame) {
+        return "--from " + std::to_string(options.from) + ": the run ends with frame " +
+               std::to_string(options.last_frame);
+    }
     if (!options.video_path.empty()) {
         std::string e = video_format_error(options.video_path, options.width, options.height);
         if (!e.empty()) return e;
+    }
+    if (!options.exit_screen_path.empty()) {
+        std::string e = exit_screen_format_error(options.exit_screen_path);
+        if (!e.empty()) return e;
+    }
+    return output_conflict(options);
+}
+
+namespace {
+
+// The same place, as far as it can be told before anything exists: the
+// path with symlinks followed, made absolute and normal.
+std::string place_of(const std::string& path) {
+    OutputTarget target;
+    resolve_output_target(path, target);
+    const std::string real = target.real_path.empty() ? path : target.real_path;
+    std::error_code ec;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(std::filesystem::absolute(real, ec), ec);
+    std::string place = ec ? real : canonical.lexically_normal().string();
+    while (place.size() > 1 && place.back() == '/') place.pop_back();  // "D/" is "D"
+    return place;
+}
+
+}  // namespace
+
+std::string output_conflict(const CaptureOptions& options) {
+    struct Output {
+        std::string option;
+        std::string path;
+    };
+    std::vector<Output> files;
+    if (!options.wav_path.empty()) files.push_back({"--wav", options.wav_path});
+    if (!options.vgm_path.empty()) files.push_back({"--vgm", options.vgm_path});
+    if (!options.exit_screen_path.empty()) files.push_back({"--exit-screen", options.exit_screen_path});
+    if (!options.video_path.empty()) files.push_back({"--video", options.video_path});
+    for (const Screenshot& shot : options.screenshots) {
+        files.push_back({"--screenshot " + std::to_string(shot.frame), shot.path});
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        // A device or FIFO may take several outputs (/dev/null for all).
+        OutputTarget target;
+        if (resolve_output_target(files[i].path, target).empty() && !target.replace) continue;
+        const std::string place = place_of(files[i].path);
+        for (size_t j = i + 1; j < files.size(); ++j) {
+            if (place_of(files[j].path) == place) {
+                return files[i].option + " and " + files[j].option + " name the same file: " + files[j].path;
+            }
+        }
+    }
+    if (!options.png_dir.empty() && !options.shadow_png_dir.empty() &&
+        place_of(options.png_dir) == place_of(options.shadow_png_dir)) {
+        return "--png and --shadow-png name the same directory: " + options.shadow_png_dir;
     }
     return {};
 }

@@ -1,5 +1,8 @@
 // mirax-capture: runs the intro headless on the virtual PC, as fast as the
 // machine allows, and writes what a person would have seen and heard.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,18 +13,14 @@
 #include "apps/capture/capture_options.h"
 #include "apps/capture/progress_bar.h"
 #include "apps/capture/video_encoder.h"
+#include "files/replace_file.h"
 #include "intro/core/services.h"
 #include "intro/intro.h"
 #include "pc/virtual_pc.h"
 #include "picture/frame_picture.h"
-#include "picture/frame_picture.h"
-#include "picture/png_image.h"
 #include "picture/png_image.h"
 #include "sound/opl_render.h"
-#include "sound/opl_render.h"
 #include "sound/sound_capture.h"
-#include "sound/sound_capture.h"
-#include "text/exit_screen_file.h"
 #include "text/exit_screen_file.h"
 
 namespace {
@@ -86,8 +85,9 @@ public:
     void on_retrace(Pc& pc, uint32_t frames_done) override {
         write_frame(pc, frames_done);
         progress_.update(frames_done);
-        // Port 60h must hold the make code by the key check of the last frame.
-        if (frames_done + 1 == options_.last_frame) pc.key_byte(ESC_MAKE_CODE);
+        // Port 60h must hold the make code by the key check of the last frame;
+        // after a failed write there is nothing left to run for.
+        if (frames_done + 1 == options_.last_frame || !error_.empty()) pc.key_byte(ESC_MAKE_CODE);
     }
 
     void on_video_mode(Pc& pc, uint8_t mode) override {
@@ -154,6 +154,22 @@ private:
     std::string error_;
 };
 
+// An existing directory that may be written into, or one that can be made.
+std::string directory_error(const std::string& dir) {
+    std::error_code ec;
+    if (std::filesystem::exists(dir, ec)) {
+        if (!std::filesystem::is_directory(dir, ec)) return dir + ": not a directory";
+        if (::access(dir.c_str(), W_OK | X_OK) != 0) return dir + ": " + std::strerror(errno);
+        return {};
+    }
+    // The nearest existing ancestor must let the rest be made.
+    std::filesystem::path up = std::filesystem::absolute(dir, ec).parent_path();
+    while (!up.empty() && !std::filesystem::exists(up, ec) && up != up.parent_path()) up = up.parent_path();
+    if (!std::filesystem::is_directory(up, ec)) return dir + ": " + up.string() + " is not a directory";
+    if (::access(up.c_str(), W_OK | X_OK) != 0) return dir + ": " + std::strerror(errno);
+    return {};
+}
+
 bool make_directory(const std::string& dir) {
     if (dir.empty()) return true;
     std::error_code ec;
@@ -164,6 +180,37 @@ bool make_directory(const std::string& dir) {
         return false;
     }
     return true;
+}
+
+// Every output target that can be checked before the first frame: the
+// files can be written or created, the directories exist or can be made.
+// Nothing is created. Returns "" or the first problem.
+std::string target_error(const CaptureOptions& options) {
+    for (const std::string* path : {&options.wav_path, &options.vgm_path, &options.exit_screen_path,
+                                    &options.video_path}) {
+        if (path->empty()) continue;
+        std::string e = check_output_target(*path);
+        if (!e.empty()) return e;
+    }
+    for (const Screenshot& shot : options.screenshots) {
+        std::string e = check_output_target(shot.path);
+        if (!e.empty()) return e;
+    }
+    for (const std::string* dir : {&options.png_dir, &options.shadow_png_dir}) {
+        if (dir->empty()) continue;
+        std::string e = directory_error(*dir);
+        if (!e.empty()) return e;
+    }
+    return {};
+}
+
+// Standard output must have taken the help text.
+int finish_output(int status) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "mirax-capture: cannot write to standard output: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return status;
 }
 
 }  // namespace
@@ -177,8 +224,11 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         std::fputs(capture_usage(), stdout);
-        return 0;
+        return finish_output(0);
     }
+    // From here on, SIGINT, SIGTERM and SIGHUP remove every temporary file
+    // and stop ffmpeg before ending the process.
+    install_exit_cleanup();
     std::unique_ptr<VideoRecording> video;
     if (!options.video_path.empty()) {
         error = check_video_settings(video_settings(options));
@@ -186,6 +236,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "mirax-capture: %s\n", error.c_str());
             return 1;
         }
+    }
+    error = target_error(options);
+    if (!error.empty()) {
+        std::fprintf(stderr, "mirax-capture: %s\n", error.c_str());
+        return 1;
     }
     if (!make_directory(options.png_dir) || !make_directory(options.shadow_png_dir)) return 1;
     if (!options.video_path.empty()) {

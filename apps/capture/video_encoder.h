@@ -1,5 +1,11 @@
 // Recording to a video file through Debian's ffmpeg command: raw RGB frames
 // on one pipe, 16-bit mono PCM on another, at the exact VGA frame rate.
+// ffmpeg's error output comes back on a third pipe: with its log level at
+// "error" anything it prints is a failure, so a write error it survives
+// (a full disk while writing the trailer, with status 0) is still caught,
+// as is a file whose container framing is incomplete. ffmpeg runs in its
+// own process group, is stopped when it makes no progress, and is always
+// reaped.
 #pragma once
 
 #include <stdint.h>
@@ -19,6 +25,11 @@ struct VideoSettings {
     uint32_t rate_numerator = 25175000;
     uint32_t rate_denominator = 800 * 449;
     int audio_rate_hz = 48000;
+    // The ffmpeg program; empty: the one found on PATH.
+    std::string ffmpeg_path;
+    // ffmpeg that takes no data and writes nothing for this long is stuck
+    // (it deadlocks on some write errors) and is stopped.
+    int stall_timeout_ms = 10000;
 };
 
 // The full path of the ffmpeg program on PATH, or empty.
@@ -39,13 +50,17 @@ public:
     VideoEncoder(const VideoEncoder&) = delete;
     VideoEncoder& operator=(const VideoEncoder&) = delete;
 
-    // Starts ffmpeg writing to a temporary file beside the target.
+    // Starts ffmpeg writing to a temporary file beside the target (or
+    // straight into a character device or FIFO).
     std::string open(const VideoSettings& settings);
     // One frame of width x height x 3 bytes.
     std::string add_frame(const uint8_t* rgb);
     std::string add_audio(const int16_t* samples, size_t count);
-    // Closes the pipes, waits for ffmpeg, and moves the file into place.
+    // Closes the pipes, waits for ffmpeg, checks the file and moves it into
+    // place. On any failure ffmpeg is stopped and nothing is left.
     std::string close();
+    // Stops ffmpeg and removes the temporary file.
+    void abort();
 
 private:
     // Data waiting for one pipe: whole pieces as they were handed in, and
@@ -58,13 +73,24 @@ private:
     };
 
     std::string pump(bool drain);
-    void abort();
+    bool read_messages();
+    std::string wait_for_exit();
+    std::string failed(const std::string& what);
+    void close_pipes();
+    void reap(int& status);
+    int64_t output_size() const;
 
     VideoSettings settings_;
-    std::string temp_path_;
+    std::string target_path_;  // where the finished file goes
+    std::string output_path_;  // what ffmpeg writes
+    bool replace_ = true;
+    int temp_slot_ = -1;
+    int child_slot_ = -1;
     pid_t pid_ = -1;
     int video_fd_ = -1;
     int audio_fd_ = -1;
+    int message_fd_ = -1;
+    std::string messages_;  // ffmpeg's error output (its last part)
     Queue video_;
     Queue audio_;
 };

@@ -10,6 +10,8 @@
 //   - the resident memory of the process stays flat;
 //   - the intro shuts down cleanly at the end, with no stray memory access.
 // Not part of the tests: a full run takes minutes to hours.
+#include <errno.h>
+
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -136,7 +138,7 @@ public:
 
     void report(uint32_t frames_done) {
         const long rss = resident_kib();
-        if (rss > rss_peak_kib_) rss_peak_kib_ = rss;
+        if (frames_done >= RSS_BASELINE_FRAME && rss > rss_peak_kib_) rss_peak_kib_ = rss;
         std::printf("frame %10u  %7.1f s  rss %6ld KiB  melts %7" PRIu64 "\n", frames_done, seconds(), rss,
                     melts_);
         std::fflush(stdout);
@@ -176,12 +178,29 @@ private:
     };
 };
 
+// A count in plain decimal digits, 1..4294967280: no sign, no blanks, no
+// other base (strtoull alone would take " 7", "+7" and wrap "-1").
 bool parse_count(const char* text, uint32_t& out) {
-    char* end = nullptr;
-    const unsigned long long v = std::strtoull(text, &end, 10);
-    if (end == text || *end != '\0' || v == 0 || v > 0xFFFFFFF0ull) return false;
+    uint64_t v = 0;
+    if (*text == '\0') return false;
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9') return false;
+        v = v * 10 + uint64_t(*c - '0');
+        if (v > 0xFFFFFFF0ull) return false;
+    }
+    if (v == 0) return false;
     out = static_cast<uint32_t>(v);
     return true;
+}
+
+// Standard output must have taken everything: a verdict that was never
+// seen is not a pass.
+int finish_output(int status) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "mirax-soak: cannot write to standard output: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return status;
 }
 
 const char USAGE[] =
@@ -200,7 +219,7 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--help") {
             std::fputs(USAGE, stdout);
-            return 0;
+            return finish_output(0);
         }
         uint32_t* target = arg == "--frames" ? &frames : arg == "--report-every" ? &report_every : nullptr;
         if (target == nullptr || i + 1 == argc || !parse_count(argv[i + 1], *target)) {
@@ -222,17 +241,29 @@ int main(int argc, char** argv) {
     if (failure.empty() && pc.frames_done() != frames) failure = "the intro stopped early";
     if (failure.empty() && (code != 0 || !pc.exited() || pc.blocks_held() != 0)) failure = "unclean shutdown";
     if (failure.empty() && pc.stray_accesses() != 0) failure = "stray memory accesses";
-    if (failure.empty() && watch.rss_peak_kib() > watch.rss_baseline_kib() + RSS_SLACK_KIB)
+    // Memory is judged from the baseline frame on, once the lens has been
+    // round once and every buffer has its size; a shorter run (or one
+    // where /proc cannot be read) says so instead of judging.
+    const bool rss_judged = watch.rss_baseline_kib() >= 0 && watch.rss_peak_kib() >= 0;
+    if (failure.empty() && rss_judged && watch.rss_peak_kib() > watch.rss_baseline_kib() + RSS_SLACK_KIB)
         failure = "resident memory grew";
     std::printf("frames %u in %.1f s; melts checked %" PRIu64 ";", pc.frames_done(), watch.seconds(), watch.melts());
     for (const PeriodCheck& check : watch.checks())
         std::printf(" %s periods %" PRIu64 ";", check.name, check.compared);
-    std::printf(" rss %ld KiB at frame %u, peak %ld KiB; stray accesses %" PRIu64 "\n", watch.rss_baseline_kib(),
-                SoakWatch::RSS_BASELINE_FRAME, watch.rss_peak_kib(), pc.stray_accesses());
+    if (rss_judged) {
+        std::printf(" rss %ld KiB at frame %u, peak %ld KiB;", watch.rss_baseline_kib(), SoakWatch::RSS_BASELINE_FRAME,
+                    watch.rss_peak_kib());
+    } else if (pc.frames_done() <= SoakWatch::RSS_BASELINE_FRAME) {
+        std::printf(" rss not judged (the run is too short: memory is judged after frame %u);",
+                    SoakWatch::RSS_BASELINE_FRAME);
+    } else {
+        std::printf(" rss not judged (/proc/self/statm cannot be read);");
+    }
+    std::printf(" stray accesses %" PRIu64 "\n", pc.stray_accesses());
     if (!failure.empty()) {
         std::printf("FAIL: %s\n", failure.c_str());
-        return 1;
+        return finish_output(1);
     }
     std::printf("PASS\n");
-    return 0;
+    return finish_output(0);
 }
