@@ -2,7 +2,7 @@
 // before the codes after it, however quickly they came.
 #include <gtest/gtest.h>
 
-#include "frontend/key_queue.h"
+#include "apps/player/key_queue.h"
 
 namespace mirax {
 namespace {

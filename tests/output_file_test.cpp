@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "frontend/replace_file.h"
+#include "files/replace_file.h"
 
 namespace mirax {
 namespace {

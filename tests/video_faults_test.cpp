@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/video_encoder.h"
+#include "apps/capture/video_encoder.h"
 
 namespace mirax {
 namespace {
