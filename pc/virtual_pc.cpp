@@ -52,6 +52,7 @@ uint8_t Pc::in(uint16_t port) {
         break;
     case KEYBOARD_DATA_PORT:
         value = key_latch_;
+        ++key_reads_;
         break;
     case FM_INDEX_PORT:
         ++opl_index_reads_;

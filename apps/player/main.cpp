@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "apps/player/frame_pacer.h"
 #include "apps/player/key_queue.h"
 #include "apps/player/pacing_log.h"
+#include "apps/player/scan_codes.h"
 #include "intro/core/services.h"
 #include "intro/intro.h"
 #include "pc/observer_tee.h"
@@ -45,10 +47,21 @@ void keep_standard_streams_open() {
     }
 }
 
-}  // namespace
+// The window's keys as set-1 codes for the keyboard controller.
+class WindowKeys : public WindowInput {
+public:
+    explicit WindowKeys(KeyQueue& keys) : keys_(keys) {}
+    void key(int usb_usage, bool released) override {
+        uint8_t code = usb_usage_to_set1(usb_usage);
+        if (code != 0) keys_.push(released ? uint8_t(code | SCAN_BREAK_BIT) : code);
+    }
+    void closed() override { keys_.close(); }
 
-int main(int, char**) {
-    // Arguments are ignored, as on DOS.
+private:
+    KeyQueue& keys_;
+};
+
+int run_player() {
     keep_standard_streams_open();
     PacingStats stats;
     stats.program_start = host_ticks();
@@ -64,6 +77,7 @@ int main(int, char**) {
     stats.renderer = display.renderer_name();
     FrameMailbox mailbox;
     KeyQueue keys;
+    WindowKeys window_keys(keys);
     Pc pc;
     auto intro = std::make_unique<Intro>();
     uint64_t frame0 = host_ticks();
@@ -86,7 +100,7 @@ int main(int, char**) {
     // the way Esc does.
     PostedFrame frame;
     while (!intro_done) {
-        display.poll(keys);
+        display.poll(window_keys);
         if (mailbox.take(frame)) {
             display.show(frame.pixels.data(), frame.dac.data());
             if (stats.presents++ == 0) stats.first_present = host_ticks();
@@ -121,4 +135,18 @@ int main(int, char**) {
     if ((std::fflush(stdout) != 0 || !written) && errno != EPIPE)
         std::fprintf(stderr, "mirax: cannot write the credits: %s\n", std::strerror(errno));
     return code;
+}
+
+}  // namespace
+
+int main(int, char**) {
+    // Arguments are ignored, as on DOS.
+    // Too little memory (a tight ulimit -v) shows as an exception from the
+    // intro's thread or a buffer: one line and status 1, not an abort.
+    try {
+        return run_player();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "mirax: cannot start: %s\n", e.what());
+    }
+    return 1;
 }

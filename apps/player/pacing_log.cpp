@@ -1,8 +1,10 @@
 #include "apps/player/pacing_log.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "intro/core/hardware.h"
 
@@ -57,7 +59,13 @@ void write_pacing_log(const char* path, const PacingStats& stats, const LiveAudi
                  static_cast<unsigned long long>(late_audio.writes - stats.late_audio_before_settled));
     std::fprintf(f, "worst_audio_lateness_ms %.2f\n",
                  audio_rate_hz ? 1000.0 * double(late_audio.worst_samples) / audio_rate_hz : 0.0);
-    std::fclose(f);
+    errno = 0;
+    const bool failed = std::fflush(f) != 0 || std::ferror(f);
+    const int error = errno;
+    if (std::fclose(f) != 0 || failed) {
+        std::fprintf(stderr, "mirax: cannot write the pacing log %s: %s\n", path,
+                     std::strerror(failed && error != 0 ? error : errno != 0 ? errno : EIO));
+    }
 }
 
 }  // namespace mirax
