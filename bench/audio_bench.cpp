@@ -15,10 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "frontend/sound_timing.h"
 #include "intro/core/services.h"
 #include "intro/intro.h"
 #include "pc/virtual_pc.h"
+#include "sound/sound_timing.h"
+#include "sound/sound_timing.h"
 
 namespace mirax {
 namespace {

@@ -1,8 +1,8 @@
 // Where frame-stamped register writes land in a rendered sample stream.
 #include <gtest/gtest.h>
 
-#include "frontend/opl_render.h"
-#include "frontend/sound_timing.h"
+#include "sound/opl_render.h"
+#include "sound/sound_timing.h"
 
 namespace mirax {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "frontend/png_image.h"
+#include "picture/png_image.h"
 
 namespace {
 

@@ -11,7 +11,9 @@ status=0
 expect() {
   if [ ! -s "$prefix/$1" ]; then echo "missing or empty: $1"; status=1; fi
 }
-for program in mirax mirax-capture hdrstamp; do
+programs=(mirax mirax-capture hdrstamp)
+[ -z "${MIRAX_WITHOUT_PLAYER:-}" ] || programs=(mirax-capture hdrstamp)
+for program in "${programs[@]}"; do
   expect "bin/$program"
   [ -x "$prefix/bin/$program" ] || { echo "not executable: bin/$program"; status=1; }
 done

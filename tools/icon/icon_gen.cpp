@@ -6,10 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "frontend/png_image.h"
 #include "intro/core/services.h"
 #include "intro/intro.h"
 #include "pc/virtual_pc.h"
+#include "picture/png_image.h"
+#include "picture/png_image.h"
 
 namespace {
 
