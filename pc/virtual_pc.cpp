@@ -52,6 +52,7 @@ uint8_t Pc::in(uint16_t port) {
         break;
     case 0x60:
         value = key_latch_;
+        ++key_reads_;
         break;
     case 0x388:
         ++opl_index_reads_;

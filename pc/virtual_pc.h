@@ -87,6 +87,9 @@ struct Pc {
     void set_observer(PcObserver* observer) { observer_ = observer; }
     // The keyboard sends one set-1 byte (make or break code).
     void key_byte(uint8_t scan_code) { key_latch_ = scan_code; }
+    // How often the program has read the keyboard's data port (60h), so
+    // that a sender can keep a byte there until it has been seen.
+    uint64_t key_reads() const { return key_reads_; }
 
     // Inspection.
     const PcConfig& config() const { return config_; }
@@ -157,6 +160,7 @@ private:
     bool in_retrace_ = false;
     uint32_t frames_done_ = 0;
     uint8_t key_latch_ = 0;
+    uint64_t key_reads_ = 0;
     uint8_t opl_index_ = 0;
     std::array<uint8_t, 256> opl_registers_{};
     uint32_t opl_writes_ = 0;

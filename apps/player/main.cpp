@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "apps/player/frame_mailbox.h"
+#include "apps/player/key_queue.h"
 #include "apps/player/scan_codes.h"
 #include "intro/core/services.h"
 #include "intro/intro.h"
@@ -48,28 +49,6 @@ constexpr int WINDOW_WIDTH = 960;
 constexpr int WINDOW_HEIGHT = 720;
 
 uint64_t now_ticks() { return SDL_GetPerformanceCounter(); }
-
-// Key bytes from the window to the keyboard controller, in order.
-class KeyQueue {
-public:
-    void push(uint8_t code) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        codes_.push_back(code);
-    }
-    // Closing the window is pressing Esc, and no later key undoes it.
-    void close() { closing_ = true; }
-    void deliver(Pc& pc) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (uint8_t code : codes_) pc.key_byte(code);
-        codes_.clear();
-        if (closing_) pc.key_byte(ESC_MAKE_CODE);
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<uint8_t> codes_;
-    std::atomic<bool> closing_{false};
-};
 
 // What the run measured, for MIRAX_PACING_LOG.
 struct PacingStats {
@@ -399,7 +378,13 @@ void write_pacing_log(const char* path, const PacingStats& stats, const LiveAudi
                  static_cast<unsigned long long>(late_audio.writes - stats.late_audio_before_settled));
     std::fprintf(f, "worst_audio_lateness_ms %.2f\n",
                  audio_rate_hz ? 1000.0 * double(late_audio.worst_samples) / audio_rate_hz : 0.0);
-    std::fclose(f);
+    errno = 0;
+    const bool failed = std::fflush(f) != 0 || std::ferror(f);
+    const int error = errno;
+    if (std::fclose(f) != 0 || failed) {
+        std::fprintf(stderr, "mirax: cannot write the pacing log %s: %s\n", path,
+                     std::strerror(failed && error != 0 ? error : errno != 0 ? errno : EIO));
+    }
 }
 
 // A closed standard stream would hand its number to the next file opened
@@ -413,8 +398,7 @@ void keep_standard_streams_open() {
 
 }  // namespace
 
-int main(int, char**) {
-    // Arguments are ignored, as on DOS.
+static int run_player() {
     keep_standard_streams_open();
     PacingStats stats;
     stats.program_start = now_ticks();
@@ -486,4 +470,16 @@ int main(int, char**) {
     if ((std::fflush(stdout) != 0 || !written) && errno != EPIPE)
         std::fprintf(stderr, "mirax: cannot write the credits: %s\n", std::strerror(errno));
     return code;
+}
+
+int main(int, char**) {
+    // Arguments are ignored, as on DOS.
+    // Too little memory (a tight ulimit -v) shows as an exception from the
+    // intro's thread or a buffer: one line and status 1, not an abort.
+    try {
+        return run_player();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "mirax: cannot start: %s\n", e.what());
+    }
+    return 1;
 }
