@@ -8,20 +8,10 @@ gen=$1/tools/palette_gen/palette_gen
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 fail=0
+. "$(dirname "$0")/lib/generator.sh"
 
 # name | expected message | source text
-check() {
-    local name=$1 expected=$2 source=$3
-    printf '%s\n' "$source" >"$dir/$name.txt"
-    if "$gen" "$dir/$name.txt" "$dir/$name.inc" 2>"$dir/$name.err"; then
-        echo "FAIL $name: accepted"; fail=1
-    elif ! grep -qF "$dir/$name.txt:$expected" "$dir/$name.err"; then
-        echo "FAIL $name: wrong message: $(cat "$dir/$name.err")"; fail=1
-    fi
-    if [ -e "$dir/$name.inc" ] || [ -e "$dir/$name.inc.part" ]; then
-        echo "FAIL $name: left output behind"; fail=1
-    fi
-}
+check() { expect_refusal "$gen" inc "$@"; }
 
 check gap "2: colour 1 comes next, not 2" "0 0 0 0
 2..255 0 0 0"
