@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "frontend/png_image.h"
 #include "intro/assets/logo.h"
 #include "intro/core/services.h"
 #include "intro/effects/scene.h"
 #include "intro/intro.h"
-#include "pc/virtual_pc.h"
+#include "pc/shadow_frame_machine.h"
+#include "picture/png_image.h"
 
 namespace mirax {
 namespace {
@@ -46,14 +46,10 @@ PcConfig tracing_ports() {
     return config;
 }
 
-struct SceneFixture {
-    Pc pc{tracing_ports()};
-    Canvas canvas;
-    PaletteBuffer palette = initial_palette_buffer();
+struct SceneFixture : ShadowFrameMachine {
+    PaletteBuffer palette = INITIAL_PALETTE;
 
-    SceneFixture() {
-        canvas.pc = &pc;
-        EXPECT_TRUE(alloc_block(pc, SHADOW_FRAME_PARAGRAPHS, &canvas.shadow_segment));
+    SceneFixture() : ShadowFrameMachine(tracing_ports()) {
         for (uint16_t i = 0; i < SCREEN_BYTES; ++i) {
             pc.write(VIDEO_SEGMENT, i, UNTOUCHED);
             pc.write(canvas.shadow_segment, i, UNTOUCHED);
@@ -61,8 +57,6 @@ struct SceneFixture {
         pc.clear_port_trace();
         build_scene(canvas, palette);
     }
-    const uint8_t* screen() const { return pc.video_memory(); }
-    const uint8_t* shadow() const { return pc.segment_memory(canvas.shadow_segment); }
 };
 
 TEST(Scene, EveryPixelOfScreenAndShadowFrameFollowsTheLayout) {
@@ -209,7 +203,7 @@ TEST(SceneCapture, FirstFramesShowTheSceneThenTheGrid) {
     ASSERT_TRUE(read_indexed_png(dir + "/frame-000000.png", pixels, plte));
     ASSERT_EQ(pixels.size(), 64000u);
     for (int i = 0; i < 64000; ++i) ASSERT_EQ(pixels[i], expected_pixel(i % 320, i / 320)) << i;
-    PaletteBuffer dac = initial_palette_buffer();
+    PaletteBuffer dac = INITIAL_PALETTE;
     std::memcpy(dac.bytes + 246, LOGO_PALETTE, LOGO_PALETTE_BYTES);
     for (int i = 0; i < 768; ++i) ASSERT_EQ(plte[i], dac_to_8bit(dac.bytes[i])) << "PLTE byte " << i;
 

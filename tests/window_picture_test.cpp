@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "frontend/letterbox_scale.h"
-#include "frontend/sharp_scale.h"
+#include "picture/letterbox_scale.h"
+#include "picture/sharp_scale.h"
 
 namespace mirax {
 namespace {
