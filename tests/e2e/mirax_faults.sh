@@ -94,6 +94,16 @@ wait "$reader"
 [ "$status" = 0 ] && credits "$work/read.out" && pass "standard output a pipe: status 0, the credits through it" ||
   fail "standard output a pipe: status $status, $(wc -l <"$work/read.out") lines through it"
 
+# A pacing log that cannot be written is reported; the run is unaffected.
+MIRAX_PACING_LOG=/dev/full timeout -k 5 60 "$mirax" >/dev/null 2>"$work/log.err" &
+mirax_pid=$!
+signal_and_wait TERM "pacing log on /dev/full"
+if [ "$status" = 0 ] && grep -q "cannot write the pacing log /dev/full: No space left on device" "$work/log.err"; then
+  pass "pacing log on /dev/full: status 0, '$(cat "$work/log.err")'"
+else
+  fail "pacing log on /dev/full: status $status, stderr: $(head -3 "$work/log.err")"
+fi
+
 # 3. No audio device: the intro runs without sound and says so once.
 SDL_AUDIODRIVER=no-such-driver timeout -k 5 60 "$mirax" >"$work/silent.out" 2>"$work/silent.err" &
 mirax_pid=$!
