@@ -6,12 +6,10 @@
 
 #include <vector>
 
+#include "intro/core/hardware.h"
 #include "picture/sharp_scale.h"
 
 namespace mirax {
-
-constexpr int FRAME_WIDTH = 320;
-constexpr int FRAME_HEIGHT = 200;
 
 class FramePicture {
 public:

@@ -46,6 +46,17 @@ TEST(SoundTiming, FrameStartsAreRoundedDownAndExactForAnyFrame) {
     }
 }
 
+// The player paces its frames on the same clock, counted in the ticks of a
+// performance counter (a nanosecond one on Linux) instead of samples.
+TEST(SoundTiming, TheFrameClockInCounterTicksIsExact) {
+    for (uint64_t frame : {1ull, 70ull, 125875ull, 125876ull, 86400ull * 70, 0xFFFFFFFFull}) {
+        for (uint64_t ticks_per_second : {1000000ull, 1000000000ull, 3579545ull, 24000000000ull}) {
+            unsigned __int128 exact = (unsigned __int128)frame * ticks_per_second * VGA_DOTS_PER_FRAME / VGA_DOT_CLOCK_HZ;
+            EXPECT_EQ(frame_start(frame, ticks_per_second), uint64_t(exact)) << frame << " @ " << ticks_per_second;
+        }
+    }
+}
+
 TEST(SoundRender, EachWriteTakesEffectAtItsFramesSampleAndTheStreamEndsAtEndFrame) {
     PositionChip chip;
     std::vector<OplFrameWrite> writes = {{0, 0x01, 0x20}, {0, 0xB0, 0x00}, {1, 0xA0, 0x6B}, {1, 0xB0, 0x21},

@@ -27,7 +27,7 @@ namespace {
 
 using namespace mirax;
 
-constexpr double FRAME_RATE_HZ = 25175000.0 / 359200.0;
+constexpr double FRAME_RATE_HZ = double(FRAME_RATE_NUMERATOR) / FRAME_RATE_DENOMINATOR;
 
 VideoSettings video_settings(const CaptureOptions& options) {
     VideoSettings settings;
@@ -131,13 +131,13 @@ private:
         char name[32];
         std::snprintf(name, sizeof name, "frame-%06u.png", frame);
         if (!options_.png_dir.empty()) {
-            std::string e = write_indexed_png(options_.png_dir + "/" + name, pc.video_memory(), 320, 200,
+            std::string e = write_indexed_png(options_.png_dir + "/" + name, pc.video_memory(), MODE13H_WIDTH, MODE13H_HEIGHT,
                                               pc.dac().data());
             if (!e.empty()) error_ = e;
         }
         if (!options_.shadow_png_dir.empty() && intro_.canvas.shadow_segment != 0) {
             std::string e = write_indexed_png(options_.shadow_png_dir + "/" + name,
-                                              pc.segment_memory(intro_.canvas.shadow_segment), 320, 200,
+                                              pc.segment_memory(intro_.canvas.shadow_segment), MODE13H_WIDTH, MODE13H_HEIGHT,
                                               pc.dac().data());
             if (!e.empty()) error_ = e;
         }

@@ -12,6 +12,8 @@
 #include <sys/types.h>
 
 #include <deque>
+
+#include "intro/core/hardware.h"
 #include <string>
 #include <vector>
 
@@ -21,9 +23,9 @@ struct VideoSettings {
     std::string path;  // .mp4 (H.264 + AAC) or .webm (VP9 + Opus)
     int width = 1280;
     int height = 960;
-    // Frame rate as a rational: 25.175 MHz / (800 x 449) for mode 13h.
-    uint32_t rate_numerator = 25175000;
-    uint32_t rate_denominator = 800 * 449;
+    // Frame rate as a rational: the dot clock over the dots of a frame.
+    uint32_t rate_numerator = VGA_DOT_CLOCK_HZ;
+    uint32_t rate_denominator = VGA_DOTS_PER_FRAME;
     int audio_rate_hz = 48000;
     // The ffmpeg program; empty: the one found on PATH.
     std::string ffmpeg_path;

@@ -9,17 +9,19 @@
 #include <cstring>
 #include <mutex>
 
+#include "intro/core/hardware.h"
+
 namespace mirax {
 
-struct FramePicture {
-    std::array<uint8_t, 64000> pixels{};  // mode-13h colour indices
-    std::array<uint8_t, 768> dac{};       // 6-bit red, green, blue
+struct PostedFrame {
+    std::array<uint8_t, MODE13H_BYTES> pixels{};  // mode-13h colour indices
+    std::array<uint8_t, DAC_BYTES> dac{}; // 6-bit red, green, blue
     uint32_t frame = 0;                   // frames run when it was finished
 };
 
 class FrameMailbox {
 public:
-    void post(const uint8_t* pixels, const std::array<uint8_t, 768>& dac, uint32_t frame) {
+    void post(const uint8_t* pixels, const std::array<uint8_t, DAC_BYTES>& dac, uint32_t frame) {
         std::lock_guard<std::mutex> lock(mutex_);
         std::memcpy(latest_.pixels.data(), pixels, latest_.pixels.size());
         latest_.dac = dac;
@@ -27,7 +29,7 @@ public:
         fresh_ = true;
     }
     // Copies the newest frame into `out` if one arrived since the last take.
-    bool take(FramePicture& out) {
+    bool take(PostedFrame& out) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!fresh_) return false;
         out = latest_;
@@ -37,7 +39,7 @@ public:
 
 private:
     std::mutex mutex_;
-    FramePicture latest_;
+    PostedFrame latest_;
     bool fresh_ = false;
 };
 
