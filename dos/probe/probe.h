@@ -1,4 +1,4 @@
-// The test build's recorder. It watches the intro's port reads:
+// The test builds' recorder. It watches the intro's reads of two ports:
 //   - the N-th read of the keyboard port (one per frame, at its end) first
 //     writes the mode-13h memory and the DAC to FRAME.BIN and then reads as
 //     the make code of Esc, so frame N is the last; N comes from the
@@ -16,6 +16,10 @@ namespace mirax {
 
 // 8253 input clock 1193182 Hz over 70.086 frames per second.
 constexpr uint16_t TIMER_TICKS_PER_FRAME = 17025;
+
+// The ports it watches: VGA input status 1 and the keyboard data.
+constexpr uint16_t PROBE_STATUS_PORT = 0x3DA;
+constexpr uint16_t PROBE_KEYBOARD_PORT = 0x60;
 
 struct Probe {
     uint32_t last_frame = 0;  // 0: no frame is the last

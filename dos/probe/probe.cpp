@@ -1,4 +1,4 @@
-#include "dos/probe.h"
+#include "dos/probe/probe.h"
 
 #include "dos/real_mode.h"
 
@@ -12,8 +12,8 @@ namespace mirax {
 
 namespace {
 
-constexpr uint16_t KEYBOARD_PORT = 0x60;
-constexpr uint16_t STATUS_PORT = 0x3DA;
+constexpr uint16_t KEYBOARD_PORT = PROBE_KEYBOARD_PORT;
+constexpr uint16_t STATUS_PORT = PROBE_STATUS_PORT;
 constexpr uint8_t RETRACE_BIT = 0x08;
 constexpr uint8_t ESC_CODE = 0x01;
 
