@@ -169,7 +169,10 @@ uint8_t Probe::on_port_in(uint16_t port, uint8_t value) {
         ++frames;
         if (timer_running) {
             uint16_t work = uint16_t(retrace_end_ticks - read_timer());
-            if (work > max_work_ticks) max_work_ticks = work;
+            if (work > max_work_ticks) {
+                max_work_ticks = work;
+                max_work_frame = frames;
+            }
         }
         if (frames == last_frame) {
             out_byte(DAC_READ_INDEX_PORT, 0);
@@ -189,7 +192,7 @@ uint8_t Probe::on_port_in(uint16_t port, uint8_t value) {
 void Probe::on_exit() {
     if (timer_running) start_timer(TIMER_0_SQUARE_WAVE);
     write_screen();
-    char line[96];
+    char line[160];
     char* end = line;
     end = put_text(end, "frames ");
     end = put_decimal(end, frames);
@@ -201,6 +204,8 @@ void Probe::on_exit() {
     end = put_decimal(end, max_work_ticks);
     end = put_text(end, " stack_used_bytes ");
     end = put_decimal(end, stack_used_bytes());
+    end = put_text(end, " max_work_frame ");
+    end = put_decimal(end, max_work_frame);
     end = put_text(end, "\r\n");
     int handle = create_file("TIMING.TXT");
     if (handle >= 0) {

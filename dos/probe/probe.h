@@ -32,6 +32,7 @@ struct Probe {
     uint32_t overruns = 0;  // retrace ends more than 1.5 periods apart
     uint16_t max_period_ticks = 0;
     uint16_t max_work_ticks = 0;  // retrace end to keyboard read
+    uint32_t max_work_frame = 0;  // the frame that took them
     uint8_t dac[768] = {};
 
     // Sees every value the intro reads from a port; returns what it gets.
