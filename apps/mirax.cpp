@@ -29,8 +29,8 @@
 #include "frontend/scan_codes.h"
 #include "frontend/sharp_scale.h"
 #include "frontend/text_screen.h"
-#include "intro/core/intro.h"
 #include "intro/core/services.h"
+#include "intro/intro.h"
 #include "pc/virtual_pc.h"
 
 namespace {

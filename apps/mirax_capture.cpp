@@ -15,8 +15,8 @@
 #include "frontend/progress_bar.h"
 #include "frontend/sound_capture.h"
 #include "frontend/video_encoder.h"
-#include "intro/core/intro.h"
 #include "intro/core/services.h"
+#include "intro/intro.h"
 #include "pc/virtual_pc.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "frontend/sound_timing.h"
-#include "intro/core/intro.h"
 #include "intro/core/services.h"
+#include "intro/intro.h"
 #include "pc/virtual_pc.h"
 
 namespace mirax {

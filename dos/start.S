@@ -4,10 +4,11 @@
 # prefix and SS:SP = CS:0000 (the header declares no stack). This code runs
 # on any 8086: it builds the program's own segment and stack, then checks
 # the processor exactly as the intro does (FLAGS bit 13 must stay set when
-# loaded, bits 12..15 must clear when 0 is loaded). Anything older than a
-# 386 cannot run the intro's compiled code, which uses 32-bit operands, so
-# it gets the exit screen from here. Only after the check do 386
-# instructions appear.
+# loaded, and bits 12..15 must not all read 1 when 0 is loaded; a 386 in
+# virtual-8086 mode reads back its I/O privilege level there). Anything
+# older than a 386 cannot run the intro's compiled code, which uses 32-bit
+# operands, so it gets the exit screen from here. Only after the check do
+# 386 instructions appear.
 
     .arch i8086
     .code16
@@ -39,8 +40,9 @@ _start:
     popf
     pushf
     pop %ax
-    test $0xF0, %ah
-    jnz exit_screen_8086
+    and $0xF0, %ah
+    cmp $0xF0, %ah
+    je exit_screen_8086
 
     .arch i386
     movzwl %sp, %esp   # the compiled code uses all of ESP

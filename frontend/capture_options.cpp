@@ -56,7 +56,9 @@ const char* capture_usage() {
            "  --from A             write frames from frame A on (default 0)\n"
            "  --every K            write every K-th frame (default 1)\n"
            "  --exit-screen FILE   the text screen after shutdown: .bin, .txt, .ans or .png\n"
-           "  --cpu 8086|286|386   the simulated processor (default 386)\n"
+           "  --cpu 8086|286|386|v86\n"
+           "                       the simulated processor (default 386); v86 is a 386 in\n"
+           "                       virtual-8086 mode at I/O privilege level 3\n"
            "  --free-memory P      free conventional memory in paragraphs (default 32768)\n"
            "  --wav FILE           write the sound of the run as a mono 16-bit WAV file\n"
            "  --rate HZ            the WAV's sample rate, 4000..192000 (default 49716)\n"
@@ -152,7 +154,7 @@ std::string parse_capture_options(int argc, char** argv, CaptureOptions& options
             options.quiet = true;
         } else if (arg == "--cpu") {
             const char* v = value(arg.c_str());
-            if (!v) return "--cpu needs 8086, 286 or 386";
+            if (!v) return "--cpu needs 8086, 286, 386 or v86";
             std::string cpu = v;
             if (cpu == "8086") {
                 options.cpu = CpuModel::i8086;
@@ -160,8 +162,10 @@ std::string parse_capture_options(int argc, char** argv, CaptureOptions& options
                 options.cpu = CpuModel::i286;
             } else if (cpu == "386") {
                 options.cpu = CpuModel::i386;
+            } else if (cpu == "v86") {
+                options.cpu = CpuModel::v86;
             } else {
-                return "invalid value '" + cpu + "' for --cpu (8086, 286 or 386)";
+                return "invalid value '" + cpu + "' for --cpu (8086, 286, 386 or v86)";
             }
         } else if (arg == "--free-memory") {
             const char* v = value(arg.c_str());

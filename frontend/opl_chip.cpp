@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "sound/dc_blocker.h"
+
 namespace mirax {
 
 namespace {
@@ -14,9 +16,11 @@ namespace {
 // Renders through a stereo scratch buffer in pieces of this many samples.
 constexpr size_t STEREO_CHUNK_SAMPLES = 1024;
 
+// The emulator's output through the card's coupling capacitor.
 class AdplugChip : public OplChip {
 public:
-    AdplugChip(std::unique_ptr<Copl> chip, bool stereo) : chip_(std::move(chip)), stereo_(stereo) {
+    AdplugChip(std::unique_ptr<Copl> chip, bool stereo, int rate_hz)
+        : chip_(std::move(chip)), stereo_(stereo), output_stage_(uint32_t(rate_hz)) {
         if (stereo_) scratch_.resize(2 * STEREO_CHUNK_SAMPLES);
     }
 
@@ -31,6 +35,7 @@ public:
             } else {
                 chip_->update(out, int(n));
             }
+            output_stage_.process(out, n);
             out += n;
             samples -= n;
         }
@@ -40,6 +45,7 @@ private:
     std::unique_ptr<Copl> chip_;
     bool stereo_ = false;
     std::vector<short> scratch_;
+    DcBlocker output_stage_;
 };
 
 struct Emulator {
@@ -51,18 +57,18 @@ struct Emulator {
 // Ken's core keeps global state: one instance per process at a time.
 const Emulator EMULATORS[] = {
     {"nuked", [](int rate) -> std::unique_ptr<OplChip> {
-         return std::make_unique<AdplugChip>(std::make_unique<CNemuopl>(rate), true);
+         return std::make_unique<AdplugChip>(std::make_unique<CNemuopl>(rate), true, rate);
      }},
     {"dosbox", [](int rate) -> std::unique_ptr<OplChip> {
-         return std::make_unique<AdplugChip>(std::make_unique<CWemuopl>(rate, true, false), false);
+         return std::make_unique<AdplugChip>(std::make_unique<CWemuopl>(rate, true, false), false, rate);
      }},
     {"ken", [](int rate) -> std::unique_ptr<OplChip> {
-         return std::make_unique<AdplugChip>(std::make_unique<CKemuopl>(rate, true, false), false);
+         return std::make_unique<AdplugChip>(std::make_unique<CKemuopl>(rate, true, false), false, rate);
      }},
     {"mame", [](int rate) -> std::unique_ptr<OplChip> {
          auto chip = std::make_unique<CEmuopl>(rate, true, false);
          chip->settype(Copl::TYPE_OPL2);  // it starts as two chips
-         return std::make_unique<AdplugChip>(std::move(chip), false);
+         return std::make_unique<AdplugChip>(std::move(chip), false, rate);
      }},
 };
 

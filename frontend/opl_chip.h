@@ -1,5 +1,6 @@
 // One OPL2 emulator from AdPlug behind a small interface: register writes
-// in, mono 16-bit samples out.
+// in, mono 16-bit samples out as the card's line out gives them, through
+// its DC-blocking coupling (sound/dc_blocker.h).
 #pragma once
 
 #include <stddef.h>
@@ -16,7 +17,7 @@ class OplChip {
 public:
     virtual ~OplChip() = default;
     virtual void write(uint8_t reg, uint8_t value) = 0;
-    // The next `samples` mono samples of the chip's output.
+    // The next `samples` mono samples of the card's output.
     virtual void render(int16_t* out, size_t samples) = 0;
 };
 

@@ -14,9 +14,12 @@ constexpr uint32_t CONVENTIONAL_END = 0xA0000;
 
 // FLAGS bits a real-mode program can change on each processor: carry,
 // parity, aux, zero, sign, trap, interrupt, direction, overflow; the 386 also
-// keeps IOPL and NT. Bit 1 always reads 1.
+// keeps IOPL and NT. Bit 1 always reads 1. In virtual-8086 mode POPF leaves
+// the privilege level (bits 12..13) as the monitor set it and changes NT.
 constexpr uint16_t FLAGS_COMMON = 0x0FD5;
 constexpr uint16_t FLAGS_386_EXTRA = 0x7000;
+constexpr uint16_t FLAGS_NESTED_TASK = 0x4000;
+constexpr uint16_t FLAGS_IOPL_3 = 0x3000;
 }  // namespace
 
 Pc::Pc(const PcConfig& config)
@@ -127,6 +130,9 @@ uint16_t Pc::load_flags(uint16_t flags) {
         break;
     case CpuModel::i386:
         flags_ = uint16_t((flags & (FLAGS_COMMON | FLAGS_386_EXTRA)) | 0x0002);
+        break;
+    case CpuModel::v86:
+        flags_ = uint16_t((flags & (FLAGS_COMMON | FLAGS_NESTED_TASK)) | FLAGS_IOPL_3 | 0x0002);
         break;
     }
     return flags_;

@@ -30,7 +30,10 @@
 
 namespace mirax {
 
-enum class CpuModel { i8086, i286, i386 };
+// The processors the start-up check tells apart. v86 is a 386 running DOS
+// in virtual-8086 mode at I/O privilege level 3, as under a memory manager
+// or a multitasker: POPF cannot change the privilege bits there.
+enum class CpuModel { i8086, i286, i386, v86 };
 
 constexpr uint32_t VGA_DOT_CLOCK_HZ = 25175000;
 constexpr uint32_t VGA_DOTS_PER_FRAME = 800 * 449;

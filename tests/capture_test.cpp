@@ -67,6 +67,15 @@ TEST_F(Capture, ThreeFramesGiveFourIndexedPicturesFromTheScene) {
     EXPECT_EQ(std::string(png.begin() + 37, png.begin() + 41), "PLTE");
 }
 
+// A 386 in virtual-8086 mode, as under a memory manager, runs the intro.
+TEST_F(Capture, V86RunsTheFramesOfA386) {
+    ASSERT_EQ(run("--cpu 386 --frames 3 --png " + (dir_ / "386").string()), 0);
+    ASSERT_EQ(run("--cpu v86 --frames 3 --png " + (dir_ / "v86").string()), 0);
+    const std::vector<uint8_t> frame = read_file(dir_ / "v86" / "frame-000003.png");
+    EXPECT_FALSE(frame.empty());
+    EXPECT_EQ(frame, read_file(dir_ / "386" / "frame-000003.png"));
+}
+
 TEST_F(Capture, EarlyExitsLeaveExactlyTheCreditsAndNoFrame) {
     for (const char* machine : {"--cpu 286", "--cpu 8086", "--free-memory 3999"}) {
         SCOPED_TRACE(machine);

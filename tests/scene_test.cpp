@@ -13,10 +13,10 @@
 
 #include "frontend/png_image.h"
 #include "intro/assets/logo.h"
-#include "intro/core/intro.h"
 #include "intro/core/services.h"
 #include "intro/effects/scene.h"
-#include "pc/virtual_pc.h"
+#include "intro/intro.h"
+#include "pc/shadow_frame_machine.h"
 
 namespace mirax {
 namespace {
@@ -46,14 +46,10 @@ PcConfig tracing_ports() {
     return config;
 }
 
-struct SceneFixture {
-    Pc pc{tracing_ports()};
-    Canvas canvas;
+struct SceneFixture : ShadowFrameMachine {
     PaletteBuffer palette = initial_palette_buffer();
 
-    SceneFixture() {
-        canvas.pc = &pc;
-        EXPECT_TRUE(alloc_block(pc, SHADOW_FRAME_PARAGRAPHS, &canvas.shadow_segment));
+    SceneFixture() : ShadowFrameMachine(tracing_ports()) {
         for (uint16_t i = 0; i < SCREEN_BYTES; ++i) {
             pc.write(VIDEO_SEGMENT, i, UNTOUCHED);
             pc.write(canvas.shadow_segment, i, UNTOUCHED);
@@ -61,8 +57,6 @@ struct SceneFixture {
         pc.clear_port_trace();
         build_scene(canvas, palette);
     }
-    const uint8_t* screen() const { return pc.video_memory(); }
-    const uint8_t* shadow() const { return pc.segment_memory(canvas.shadow_segment); }
 };
 
 TEST(Scene, EveryPixelOfScreenAndShadowFrameFollowsTheLayout) {

@@ -8,7 +8,7 @@
 #include "audio_support.h"
 #include "frontend/opl_chip.h"
 #include "frontend/opl_render.h"
-#include "intro/core/intro.h"
+#include "intro/intro.h"
 
 namespace mirax {
 namespace {

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "pc/shadow_frame_machine.h"
 #include "pc/virtual_pc.h"
 
 namespace mirax {
@@ -43,12 +44,10 @@ TEST(VirtualPcBlocks, PortBlocksMakeTheTrafficOfSingleAccesses) {
     EXPECT_EQ(block.frames_done(), single.frames_done());
 }
 
-// A ShadowFrame-sized block with byte k = k mod 251, and the screen.
-struct Pictures {
-    Pc pc;
-    uint16_t source = 0;
+// The ShadowFrame with byte k = k mod 251, and the screen.
+struct Pictures : ShadowFrameMachine {
+    uint16_t source = canvas.shadow_segment;
     Pictures() {
-        EXPECT_TRUE(pc.allocate(0x0FA0, &source));
         for (uint32_t k = 0; k < 64000; ++k) pc.write(source, uint16_t(k), uint8_t(k % 251));
     }
     uint8_t screen(uint16_t offset) const { return pc.video_memory()[offset]; }
@@ -94,9 +93,9 @@ TEST(VirtualPcBlocks, ClampedGatherShowsItsOwnPositionForSourcesAtTheLimit) {
 }
 
 TEST(VirtualPcBlocks, StepRowChangesOnlyBytesInRangeInBothPictures) {
-    Pc pc;
-    uint16_t shadow = 0;
-    ASSERT_TRUE(pc.allocate(0x0FA0, &shadow));
+    ShadowFrameMachine machine;
+    Pc& pc = machine.pc;
+    const uint16_t shadow = machine.canvas.shadow_segment;
     // Offsets 16..25: (before, after); the wrap value 70 becomes 9 + offset mod 8.
     const uint8_t before[10] = {65, 66, 69, 70, 71, 127, 128, 0, 70, 255};
     const uint8_t after[10] = {65, 67, 70, 9 + 3, 72, 128, 128, 0, 9 + 0, 255};

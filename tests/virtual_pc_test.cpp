@@ -2,11 +2,16 @@
 // ports, the retrace signal and the processor check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "intro/core/services.h"
+#include "intro/intro.h"
 #include "pc/virtual_pc.h"
+#include "test_support.h"
 
 namespace mirax {
 namespace {
@@ -73,27 +78,67 @@ TEST(VirtualPcRetrace, EachWaitEndsOneFrameAndTheObserverSeesItFinished) {
 struct CpuCase {
     const char* name;
     CpuModel cpu;
+    uint16_t flags_after_zero;  // bits 12..15 read back after loading 0
     bool is_386;
 };
 
+void PrintTo(const CpuCase& c, std::ostream* out) { *out << c.name; }
+
 class CpuCheck : public ::testing::TestWithParam<CpuCase> {};
 
+// Up to three frames of the intro on `cpu`, with every port access kept.
+struct CpuRun {
+    uint32_t frames = 0;
+    std::vector<PortAccess> ports;
+};
+
+CpuRun run_on(CpuModel cpu) {
+    PcConfig config;
+    config.cpu = cpu;
+    config.trace_ports = true;
+    Pc pc(config);
+    auto intro = std::make_unique<Intro>();
+    EscAtFrame esc(3);
+    pc.set_observer(&esc);
+    EXPECT_EQ(intro_main(pc, *intro), 0);
+    return CpuRun{pc.frames_done(), pc.port_trace()};
+}
+
+bool same_ports(const std::vector<PortAccess>& a, const std::vector<PortAccess>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const PortAccess& x, const PortAccess& y) {
+        return x.port == y.port && x.value == y.value && x.write == y.write;
+    });
+}
+
 // An 8086 keeps FLAGS bits 12..15 set, so a test of bit 13 alone would take
-// it for a 386.
+// it for a 386; a 386 in virtual-8086 mode keeps its privilege level in bits
+// 12..13, so a test for bits 12..15 clear would refuse it. A processor that
+// passes runs the intro exactly as a 386 does.
 TEST_P(CpuCheck, OnlyA386PassesAndInterruptsAndDirectionEndClear) {
     PcConfig config;
     config.cpu = GetParam().cpu;
     Pc pc(config);
     ASSERT_TRUE(pc.interrupt_flag());  // as DOS starts a program
+    EXPECT_EQ(cpu_load_flags(pc, 0) & 0xF000, GetParam().flags_after_zero);
     EXPECT_EQ(cpu_is_386(pc), GetParam().is_386);
     EXPECT_FALSE(pc.interrupt_flag());
     EXPECT_FALSE(pc.direction_flag());
+
+    const CpuRun run = run_on(GetParam().cpu);
+    if (GetParam().is_386) {
+        const CpuRun reference = run_on(CpuModel::i386);
+        EXPECT_EQ(run.frames, 3u);
+        EXPECT_TRUE(same_ports(run.ports, reference.ports));
+    } else {
+        EXPECT_EQ(run.frames, 0u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(VirtualPc, CpuCheck,
-                         ::testing::Values(CpuCase{"i8086", CpuModel::i8086, false},
-                                           CpuCase{"i286", CpuModel::i286, false},
-                                           CpuCase{"i386", CpuModel::i386, true}),
+                         ::testing::Values(CpuCase{"i8086", CpuModel::i8086, 0xF000, false},
+                                           CpuCase{"i286", CpuModel::i286, 0x0000, false},
+                                           CpuCase{"i386", CpuModel::i386, 0x0000, true},
+                                           CpuCase{"v86", CpuModel::v86, 0x3000, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

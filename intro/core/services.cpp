@@ -5,7 +5,9 @@ namespace mirax {
 namespace {
 // FLAGS bit 13 belongs to the I/O privilege field. An 8086 keeps bits 12..15
 // set whatever is loaded, a 286 in real mode keeps them clear, and a 386 lets
-// them be set and cleared.
+// them be set and cleared in real mode. A 386 running DOS in virtual-8086
+// mode (under a memory manager or a multitasker) keeps its I/O privilege
+// level whatever POPF loads: at level 3, bits 12 and 13 stay set.
 constexpr uint16_t FLAGS_IOPL_BIT13 = 0x2000;
 constexpr uint16_t FLAGS_HIGH_NIBBLE = 0xF000;
 }  // namespace
@@ -13,9 +15,11 @@ constexpr uint16_t FLAGS_HIGH_NIBBLE = 0xF000;
 bool cpu_is_386(Pc& pc) {
     // Bit 13 must stick when loaded (rules out the 286) ...
     if ((cpu_load_flags(pc, FLAGS_IOPL_BIT13) & FLAGS_IOPL_BIT13) == 0) return false;
-    // ... and bits 12..15 must clear when 0 is loaded: on an 8086 or 8088 they
-    // always read 1, which the first test alone would take for a 386.
-    return (cpu_load_flags(pc, 0) & FLAGS_HIGH_NIBBLE) == 0;
+    // ... and bits 12..15 must not all read 1 when 0 is loaded: an 8086 or
+    // 8088 always shows them set, which the first test alone would take for a
+    // 386. Only that pattern is refused, as a 386 in virtual-8086 mode reads
+    // back its privilege level (3000h at level 3) and must pass.
+    return (cpu_load_flags(pc, 0) & FLAGS_HIGH_NIBBLE) != FLAGS_HIGH_NIBBLE;
 }
 
 bool alloc_block(Pc& pc, uint16_t paragraphs, uint16_t* segment) {

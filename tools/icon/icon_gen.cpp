@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "frontend/png_image.h"
-#include "intro/core/intro.h"
 #include "intro/core/services.h"
+#include "intro/intro.h"
 #include "pc/virtual_pc.h"
 
 namespace {

@@ -1,6 +1,7 @@
+#include "intro/intro.h"
+
 #include "intro/assets/exit_screen.h"
 #include "intro/assets/font.h"
-#include "intro/core/intro.h"
 #include "intro/core/services.h"
 #include "intro/effects/scene.h"
 #include "intro/music/fm_chip.h"
@@ -31,8 +32,11 @@ uint8_t intro_main(Pc& pc, Intro& intro) {
     intro.canvas.pc = &pc;
     intro.canvas.shadow_segment = shadow_segment;
 
+    // Instruments into channels 0..7, each keyed off, waveform select on: what the tune needs.
     fm_reset(pc);
+    // Again: the set-up is idempotent, so a write the card missed the first time is made good.
     fm_reset(pc);
+    // A third run, so the start-up's 321 chip writes stay those every recording begins with.
     fm_reset(pc);
     set_irq_mask(pc, IRQ_MASK_RUNNING);
     set_video_mode(pc, VIDEO_MODE_13H);

@@ -1,4 +1,5 @@
-#include "intro/core/intro.h"
+#include "intro/intro.h"
+
 #include "intro/core/services.h"
 
 namespace mirax {
@@ -12,12 +13,7 @@ void run_frames(Pc& pc, Intro& intro) {
         wait_retrace(pc);
         upload_palette(pc, intro.palette, PALETTE_BYTES_PER_FRAME);
         lens_step(intro.lens, intro.canvas);
-        // Exactly one of the two runs: no typing while a page melts.
-        if (intro.melt.melt_flag == 1) {
-            melt_step(intro.melt, intro.canvas);
-        } else {
-            text_step(intro.text, intro.glyphs, intro.canvas, intro.melt);
-        }
+        type_or_melt(intro.text, intro.glyphs, intro.canvas, intro.melt);
         animate_grid(intro.grid, intro.palette);
         sequencer_tick(intro.sequencer, pc, intro.palette);
         if (read_key_port(pc) == ESC_MAKE_CODE) return;
