@@ -47,23 +47,24 @@ void Pc::set_owned(uint32_t first_paragraph, uint32_t paragraphs, bool owned) {
 uint8_t Pc::in(uint16_t port) {
     uint8_t value = 0;
     switch (port) {
-    case 0x21:
+    case IRQ_MASK_PORT:
         value = irq_mask_;
         break;
-    case 0x60:
+    case KEYBOARD_DATA_PORT:
         value = key_latch_;
+        ++key_reads_;
         break;
-    case 0x388:
+    case FM_INDEX_PORT:
         ++opl_index_reads_;
         break;
-    case 0x389:
+    case FM_DATA_PORT:
         ++opl_data_reads_;
         break;
-    case 0x3DA:
+    case INPUT_STATUS_PORT:
         if (!in_retrace_) {
             in_retrace_ = true;
             if (observer_) observer_->on_retrace(*this, frames_done_);
-            value = 0x08;
+            value = VERTICAL_RETRACE_BIT;
         } else {
             in_retrace_ = false;
             ++frames_done_;
@@ -80,23 +81,23 @@ uint8_t Pc::in(uint16_t port) {
 void Pc::out(uint16_t port, uint8_t value) {
     if (config_.trace_ports) port_trace_.push_back({port, value, true});
     switch (port) {
-    case 0x21:
+    case IRQ_MASK_PORT:
         irq_mask_ = value;
         ++irq_mask_writes_;
         break;
-    case 0x388:
+    case FM_INDEX_PORT:
         opl_index_ = value;
         break;
-    case 0x389:
+    case FM_DATA_PORT:
         opl_registers_[opl_index_] = value;
         ++opl_writes_;
         if (observer_) observer_->on_opl_write(frames_done_, opl_index_, value);
         break;
-    case 0x3C8:
+    case DAC_WRITE_INDEX_PORT:
         dac_index_ = value;
         dac_component_ = 0;
         break;
-    case 0x3C9:
+    case DAC_DATA_PORT:
         dac_[dac_index_ * 3u + dac_component_] = value & 0x3F;
         if (++dac_component_ == 3) {
             dac_component_ = 0;

@@ -19,6 +19,11 @@ int stamp_main() {
     // A file size limit must turn into a write error that is reported and
     // undone, not a signal that ends the program mid-way.
     ::signal(SIGXFSZ, SIG_IGN);
+    // The message is written after the stamp is on disk: a reader that has
+    // gone (`hdrstamp | true`) must not turn a finished stamp into a death
+    // by SIGPIPE. The write then fails with EPIPE, which is not an error of
+    // the stamp: the reader chose not to read.
+    ::signal(SIGPIPE, SIG_IGN);
 
     const TargetChoice target = choose_target(".", STAMP_TARGET);
     if (target.name.empty()) {
@@ -33,8 +38,12 @@ int stamp_main() {
         return STAMP_EXIT_FAILED;
     }
     std::fputs(STAMP_DONE_MESSAGE, stdout);
+    errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "%s: %s: %s: %s\n", STAMP_PROGRAM, name, STAMP_MESSAGE_FAILED, std::strerror(errno));
+        const int error = errno;
+        if (error == EPIPE) return STAMP_EXIT_DONE;
+        std::fprintf(stderr, "%s: %s: %s: %s\n", STAMP_PROGRAM, name, STAMP_MESSAGE_FAILED,
+                     std::strerror(error != 0 ? error : EIO));
         return STAMP_EXIT_FAILED;
     }
     return STAMP_EXIT_DONE;

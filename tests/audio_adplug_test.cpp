@@ -10,14 +10,14 @@
 #include <memory>
 
 #include "audio_support.h"
-#include "frontend/opl_chip.h"
-#include "frontend/opl_render.h"
-#include "frontend/replace_file.h"
-#include "frontend/sound_capture.h"
-#include "frontend/vgm_file.h"
-#include "frontend/wav_file.h"
+#include "files/replace_file.h"
 #include "intro/intro.h"
 #include "sound/dc_blocker.h"
+#include "sound/opl_chip.h"
+#include "sound/opl_render.h"
+#include "sound/sound_capture.h"
+#include "sound/vgm_file.h"
+#include "sound/wav_file.h"
 
 namespace mirax {
 namespace {

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "frontend/png_image.h"
 #include "intro/assets/logo.h"
 #include "intro/core/services.h"
 #include "intro/effects/scene.h"
 #include "intro/intro.h"
 #include "pc/shadow_frame_machine.h"
+#include "picture/png_image.h"
 
 namespace mirax {
 namespace {

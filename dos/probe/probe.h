@@ -12,14 +12,16 @@
 
 #include <stdint.h>
 
+#include "intro/core/hardware.h"
+
 namespace mirax {
 
 // 8253 input clock 1193182 Hz over 70.086 frames per second.
 constexpr uint16_t TIMER_TICKS_PER_FRAME = 17025;
 
 // The ports it watches: VGA input status 1 and the keyboard data.
-constexpr uint16_t PROBE_STATUS_PORT = 0x3DA;
-constexpr uint16_t PROBE_KEYBOARD_PORT = 0x60;
+constexpr uint16_t PROBE_STATUS_PORT = INPUT_STATUS_PORT;
+constexpr uint16_t PROBE_KEYBOARD_PORT = KEYBOARD_DATA_PORT;
 
 struct Probe {
     uint32_t last_frame = 0;  // 0: no frame is the last

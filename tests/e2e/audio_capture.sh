@@ -60,6 +60,12 @@ fi
 chmod u+w "$dir/w"
 [ -z "$(ls "$dir/w" | grep tmp)" ] || fail "temporary files left: $(ls "$dir/w")"
 
+if [ -n "${MIRAX_WITHOUT_PLAYER:-}" ]; then
+    echo "mirax is not built (no SDL2 development files): its sound checks skipped"
+    echo PASS
+    exit 0
+fi
+
 # mirax with no audio device runs on and says so once. Closing the window
 # (SIGINT here) is Esc.
 SDL_AUDIODRIVER=nosuchdriver SDL_VIDEODRIVER=offscreen timeout -s INT 2 "$mirax" >/dev/null 2>"$dir/err"

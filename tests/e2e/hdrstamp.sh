@@ -72,6 +72,32 @@ run "$dir" "$stamp"
 [ "$rc" -eq 0 ] || fail "twice: exit status $rc ($err)"
 cmp -s "$work/fits.once" "$dir/mirax.exe" || fail "twice: second stamp changed the file"
 
+# --- Standard output that cannot take the message ---------------------------
+# The stamp is on disk before the message is written. A reader that has gone
+# is not an error (status 0, not death by SIGPIPE); a full disk is (status 1,
+# one line). The file is stamped either way.
+dir=$work/reader_gone
+mkdir "$dir"
+mz "$dir/mirax.exe"
+# The sleep lets `true` exit before hdrstamp writes.
+(cd "$dir" && { sleep 0.3; "$stamp" 2> "$dir.err"; echo $? > "$dir.rc"; } | true)
+rc=$(cat "$dir.rc")
+[ "$rc" -eq 0 ] || fail "reader gone: exit status $rc, expected 0"
+[ ! -s "$dir.err" ] || fail "reader gone: standard error: $(cat "$dir.err")"
+cmp -s "$expected" "$dir/mirax.exe" || fail "reader gone: file not stamped"
+
+if [ -w /dev/full ]; then
+    dir=$work/full_output
+    mkdir "$dir"
+    mz "$dir/mirax.exe"
+    err=$( (cd "$dir" && "$stamp" > /dev/full) 2>&1)
+    rc=$?
+    [ "$rc" -eq 1 ] || fail "full output: exit status $rc, expected 1"
+    [[ $err == *"stamped, but the message could not be written: No space left on device" ]] ||
+        fail "full output: error line: $err"
+    cmp -s "$expected" "$dir/mirax.exe" || fail "full output: file not stamped"
+fi
+
 # --- Names in another case ---------------------------------------------------
 # A file copied from a DOS disk arrives as MIRAX.EXE: when no mirax.exe is
 # there, the one name that differs only in case is stamped, and the lines

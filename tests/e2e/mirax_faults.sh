@@ -11,6 +11,7 @@ set -uo pipefail
 
 build=${1:?usage: mirax_faults.sh BUILD_DIR}
 mirax=$build/apps/mirax
+[ -z "${MIRAX_WITHOUT_PLAYER:-}" ] || { echo "SKIP: mirax is not built (no SDL2 development files)"; exit 77; }
 for tool in Xvfb xdotool timeout; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (packages xvfb, xdotool)"; exit 77; }
 done
