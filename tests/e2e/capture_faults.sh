@@ -114,7 +114,7 @@ mkdir "$work/bin"
 ln -s "$fake_ffmpeg" "$work/bin/ffmpeg"
 export FAKE_FFMPEG_PID_FILE=$work/ffmpeg.pid
 PATH=$work/bin:$PATH FAKE_FFMPEG_MODE=never-exits \
-    run_and_signal TERM "$work/sig-video" v.webm.part --frames 100000 --size 4x4 --video v.webm
+    run_and_signal TERM "$work/sig-video" "v.webm.tmp*" --frames 100000 --size 4x4 --video v.webm
 pid=$(cat "$FAKE_FFMPEG_PID_FILE" 2> /dev/null)
 [ -n "$pid" ] || fail "the stand-in ffmpeg did not start"
 [ -n "$pid" ] && kill -0 "$pid" 2> /dev/null && fail "ffmpeg $pid outlived the capture"

@@ -35,7 +35,7 @@ check() {
     elif ! grep -qF "$dir/$name.txt:$expected" "$dir/$name.err"; then
         echo "FAIL $name: wrong message: $(cat "$dir/$name.err")"; fail=1
     fi
-    if [ -e "$dir/$name.cpp" ] || [ -e "$dir/$name.cpp.part" ]; then
+    if compgen -G "$dir/$name.cpp*" > /dev/null; then
         echo "FAIL $name: left output behind"; fail=1
     fi
 }
