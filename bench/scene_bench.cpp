@@ -1,6 +1,7 @@
 // Cost of the grid animation per frame and of drawing the static scene once.
 #include <benchmark/benchmark.h>
 
+#include "intro/assets/initial_palette.h"
 #include "intro/effects/grid.h"
 #include "intro/effects/scene.h"
 #include "pc/shadow_frame_machine.h"
@@ -12,7 +13,7 @@ using namespace mirax;
 // One frame of the grid: two phase steps and 192 palette bytes.
 void BM_AnimateGrid(benchmark::State& state) {
     GridAnimator grid;
-    PaletteBuffer palette = initial_palette_buffer();
+    PaletteBuffer palette = INITIAL_PALETTE;
     for (auto _ : state) {
         animate_grid(grid, palette);
         benchmark::DoNotOptimize(palette.bytes);
@@ -24,7 +25,7 @@ BENCHMARK(BM_AnimateGrid);
 // The whole scene on the virtual PC: 2 x 64000 pixel writes and two DAC loads.
 void BM_BuildScene(benchmark::State& state) {
     ShadowFrameMachine machine;
-    PaletteBuffer palette = initial_palette_buffer();
+    PaletteBuffer palette = INITIAL_PALETTE;
     for (auto _ : state) {
         build_scene(machine.canvas, palette);
         benchmark::ClobberMemory();

@@ -6,7 +6,9 @@
 
 namespace {
 mirax::Pc dos_pc;
-mirax::Intro dos_intro;
+// Constant-initialised: its load-time values, the palette among them, are
+// in the program image, and no start-up code computes them.
+constinit mirax::Intro dos_intro;
 }  // namespace
 
 extern "C" uint8_t dos_main() { return mirax::intro_main(dos_pc, dos_intro); }

@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include "intro/assets/initial_palette.h"
 #include "intro/core/canvas.h"
 #include "intro/core/palette_buffer.h"
 #include "intro/core/platform.h"
@@ -22,7 +23,7 @@ constexpr uint8_t IRQ_MASK_ALL_OPEN = 0x00;
 constexpr uint8_t EXIT_CURSOR_ROW = 22;
 
 struct Intro {
-    PaletteBuffer palette = initial_palette_buffer();
+    PaletteBuffer palette = INITIAL_PALETTE;
     Canvas canvas;  // its shadow segment is set at start-up
     GlyphRenderer glyphs;
     GridAnimator grid;

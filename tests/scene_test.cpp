@@ -47,7 +47,7 @@ PcConfig tracing_ports() {
 }
 
 struct SceneFixture : ShadowFrameMachine {
-    PaletteBuffer palette = initial_palette_buffer();
+    PaletteBuffer palette = INITIAL_PALETTE;
 
     SceneFixture() : ShadowFrameMachine(tracing_ports()) {
         for (uint16_t i = 0; i < SCREEN_BYTES; ++i) {
@@ -203,7 +203,7 @@ TEST(SceneCapture, FirstFramesShowTheSceneThenTheGrid) {
     ASSERT_TRUE(read_indexed_png(dir + "/frame-000000.png", pixels, plte));
     ASSERT_EQ(pixels.size(), 64000u);
     for (int i = 0; i < 64000; ++i) ASSERT_EQ(pixels[i], expected_pixel(i % 320, i / 320)) << i;
-    PaletteBuffer dac = initial_palette_buffer();
+    PaletteBuffer dac = INITIAL_PALETTE;
     std::memcpy(dac.bytes + 246, LOGO_PALETTE, LOGO_PALETTE_BYTES);
     for (int i = 0; i < 768; ++i) ASSERT_EQ(plte[i], dac_to_8bit(dac.bytes[i])) << "PLTE byte " << i;
 

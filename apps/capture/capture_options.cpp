@@ -85,7 +85,8 @@ const char* capture_usage() {
            "  --help               show this help\n"
            "\n"
            "The exit status is the intro's return code; 1 means a file could not be\n"
-           "written or ffmpeg is missing or failed; 2 means bad options.\n";
+           "written or ffmpeg is missing or failed; 2 means bad options (checked,\n"
+           "with every output target, before the first frame); 128+N a signal N.\n";
 }
 
 std::string parse_capture_options(int argc, char** argv, CaptureOptions& options) {

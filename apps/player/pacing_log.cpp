@@ -63,8 +63,14 @@ void write_pacing_log(const char* path, const PacingStats& stats, const LiveAudi
          static_cast<unsigned long long>(late_audio.writes - stats.late_audio_before_settled));
     line("worst_audio_lateness_ms %.2f\n",
          audio_rate_hz ? 1000.0 * double(late_audio.worst_samples) / audio_rate_hz : 0.0);
+    // The writer's "cannot write PATH: reason", said of the pacing log.
     const std::string error = write_file_replacing(path, text);
-    if (!error.empty()) std::fprintf(stderr, "mirax: the pacing log: %s\n", error.c_str());
+    const std::string named = "cannot write " + std::string(path);
+    if (!error.empty()) {
+        const bool usual = error.compare(0, named.size(), named) == 0;
+        std::fprintf(stderr, "mirax: cannot write the pacing log %s%s\n", path,
+                     usual ? error.c_str() + named.size() : (": " + error).c_str());
+    }
 }
 
 }  // namespace mirax

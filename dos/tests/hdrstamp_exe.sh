@@ -4,7 +4,8 @@
 # to the same bytes), and every refusal leaves the file byte for byte as it
 # was, shows its line on the screen and returns the Linux program's code:
 # 1 for a refused or missing file, 2 for an argument, 1 on an 8086 or 286
-# (the start-up code's own path, taken by the test build hdrstamp-oldcpu.exe).
+# (the start-up code's own path, taken by the test build hdrstamp-oldcpu.exe);
+# a write that DOS refuses is reported and leaves the file as it was.
 set -euo pipefail
 BUILD_DIR=$1
 source "$(dirname "$0")/dosbox.bash"
@@ -40,8 +41,13 @@ CASES=(
   "dir|HDRSTAMP.EXE|1|hdrstamp: mirax.exe: is a directory, not an MZ executable"
   "args|HDRSTAMP.EXE other.exe|2|hdrstamp: takes no arguments (it stamps mirax.exe in the current directory): other.exe"
   "oldcpu|OLDCPU.EXE|1|hdrstamp: needs a 386 or later processor"
+  "readonly|HDRSTAMP.EXE|1|hdrstamp: mirax.exe: cannot write: Access denied"
 )
 for name in fits args oldcpu; do mkdir "$C/$name" && cp "$DOS_EXE" "$C/$name/mirax.exe"; done
+# A CD-ROM drive of DOSBox opens a file for reading only when reading and
+# writing is asked, so the write is what fails: the program runs in D:\,
+# its return code and screen go to C:\readonly.
+mkdir "$C/readonly" "$WORK/ro" && cp "$DOS_EXE" "$WORK/ro/mirax.exe"
 mkdir "$C/twice" && cp "$DOS_EXE" "$C/twice/mirax.exe" && stamp "$C/twice"
 mkdir "$C/notmz" && printf 'hello, world\r\n' > "$C/notmz/mirax.exe"
 mkdir "$C/short" && mz "$C/short/mirax.exe" 80 0
@@ -49,19 +55,22 @@ mkdir "$C/pe" && mz "$C/pe/mirax.exe" 300 200 && printf 'PE\x00\x00' | dd of="$C
 mkdir "$C/missing"
 mkdir -p "$C/dir/mirax.exe"
 for name in fits twice notmz short pe args oldcpu; do cp "$C/$name/mirax.exe" "$WORK/$name.before"; done
+cp "$DOS_EXE" "$WORK/readonly.before"
 
 # Each case: a clear screen, the program in its directory, its return
-# code in RC.TXT and the screen it left in SCREEN.BIN.
+# code in RC.TXT and the screen it left in SCREEN.BIN, both in C:\NAME.
 {
-  printf '@echo off\r\n'
+  printf '@echo off\r\nmount d %s -t cdrom\r\n' "$WORK/ro"
   for entry in "${CASES[@]}"; do
     IFS='|' read -r name command _ _ <<<"$entry"
-    printf 'cd %s\r\ncls\r\n..\\%s\r\n' "$name" "$command"
+    printf 'cd \\%s\r\n' "$name"
+    [ "$name" != readonly ] || printf 'd:\r\n'
+    printf 'cls\r\nC:\\%s\r\n' "$command"
     printf 'if errorlevel 3 goto rc3%s\r\nif errorlevel 2 goto rc2%s\r\nif errorlevel 1 goto rc1%s\r\n' "$name" "$name" "$name"
     for rc in 0 1 2 3; do
-      printf ':rc%s%s\r\necho RC=%s > RC.TXT\r\ngoto done%s\r\n' "$rc" "$name" "$rc" "$name"
+      printf ':rc%s%s\r\necho RC=%s > C:\\%s\\RC.TXT\r\ngoto done%s\r\n' "$rc" "$name" "$rc" "$name" "$name"
     done
-    printf ':done%s\r\n..\\SCREEN.COM\r\ncd ..\r\n' "$name"
+    printf ':done%s\r\nc:\r\nC:\\SCREEN.COM\r\ncd \\\r\n' "$name"
   done
 } > "$C/RUN.BAT"
 status=0
@@ -87,6 +96,7 @@ for entry in "${CASES[@]}"; do
     fits|twice) cmp "$WORK/linux/mirax.exe" "$C/$name/mirax.exe" || { echo "FAIL: $name: bytes differ from the Linux stamp"; fail=1; } ;;
     missing) ! ls "$C/missing" | grep -qix 'mirax.exe' || { echo "FAIL: missing: a mirax.exe appeared"; fail=1; } ;;
     dir) [ -d "$C/dir/mirax.exe" ] || { echo "FAIL: dir: the directory is gone"; fail=1; } ;;
+    readonly) cmp "$WORK/readonly.before" "$WORK/ro/mirax.exe" || { echo "FAIL: readonly: the file changed"; fail=1; } ;;
     *) cmp "$WORK/$name.before" "$C/$name/mirax.exe" || { echo "FAIL: $name: the file changed"; fail=1; } ;;
   esac
   [ "$fail" -ne 0 ] || echo "$name: as expected"

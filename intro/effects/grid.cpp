@@ -9,15 +9,24 @@ namespace {
 constexpr uint16_t VERTICAL_STEP = 2;    // sine period 512 frames
 constexpr uint16_t HORIZONTAL_STEP = 3;  // cosine period 1024/3 frames
 
-// A tile row as one 64-bit word, column c in bits 8c..8c+7 (x86 byte
-// order: the copy is a single 8-byte load or store).
+// A tile row as one 64-bit word, column c in bits 8c..8c+7 whatever the
+// host's byte order. Written out byte by byte so that the compiler makes
+// each a single 8-byte load or store on a little-endian machine.
 uint64_t load_row(const uint8_t* row) {
-    uint64_t word;
-    __builtin_memcpy(&word, row, sizeof word);
-    return word;
+    return uint64_t(row[0]) | uint64_t(row[1]) << 8 | uint64_t(row[2]) << 16 | uint64_t(row[3]) << 24 |
+           uint64_t(row[4]) << 32 | uint64_t(row[5]) << 40 | uint64_t(row[6]) << 48 | uint64_t(row[7]) << 56;
 }
 
-void store_row(uint8_t* row, uint64_t word) { __builtin_memcpy(row, &word, sizeof word); }
+void store_row(uint8_t* row, uint64_t word) {
+    row[0] = static_cast<uint8_t>(word);
+    row[1] = static_cast<uint8_t>(word >> 8);
+    row[2] = static_cast<uint8_t>(word >> 16);
+    row[3] = static_cast<uint8_t>(word >> 24);
+    row[4] = static_cast<uint8_t>(word >> 32);
+    row[5] = static_cast<uint8_t>(word >> 40);
+    row[6] = static_cast<uint8_t>(word >> 48);
+    row[7] = static_cast<uint8_t>(word >> 56);
+}
 
 }  // namespace
 

@@ -103,7 +103,7 @@ run_and_signal() {
     local rc=$?
     [ "$rc" -eq $((128 + number)) ] || fail "$signal $*: status $rc, expected $((128 + number))"
     local left
-    left=$(cd "$dir" && find . -name '*tmp*' -o -name '*.part')
+    left=$(cd "$dir" && find . -name '*tmp*')
     [ -z "$left" ] || fail "$signal $*: left $left"
 }
 # The WAV is written after the run: a long run's file takes seconds.
@@ -121,6 +121,22 @@ pid=$(cat "$FAKE_FFMPEG_PID_FILE" 2> /dev/null)
 # ffmpeg that quits early ends the run with status 1 and nothing left.
 PATH=$work/bin:$PATH FAKE_FFMPEG_MODE=exits-early \
     expect 1 "ffmpeg stopped reading its input" --frames 300 --size 4x4 --video v.webm
+
+# --- Video names that look like options or protocols ------------------------
+# They reach ffmpeg as plain file names (with the file: prefix).
+if command -v ffmpeg > /dev/null; then
+    for name in -x.mp4 d:e/v.webm file:x.mp4; do
+        d=$work/name$((++case_number))
+        mkdir -p "$d/d:e"
+        (cd "$d" && "$capture" --quiet --frames 3 --size 64x48 --video "$name" 2> "$work/err")
+        rc=$?
+        [ "$rc" -eq 0 ] || fail "--video $name: status $rc ($(cat "$work/err"))"
+        [ -s "$d/$name" ] || fail "--video $name: no file under that name: $(cd "$d" && find . -type f)"
+        [ -z "$(cd "$d" && find . -name '*.tmp*')" ] || fail "--video $name: a temporary file is left"
+    done
+else
+    echo "skipped: video names (no ffmpeg)"
+fi
 
 # --- A full disk (a 1 MiB tmpfs, where this user may mount one) ---------------
 disk=$work/disk

@@ -62,7 +62,7 @@ inline std::string type_random_text(TextBench& bench, const uint8_t* data, size_
     std::unique_ptr<uint8_t[]> block(new uint8_t[text.size()]);
     std::memcpy(block.get(), text.data(), text.size());
 
-    PaletteBuffer palette = initial_palette_buffer();
+    PaletteBuffer palette = INITIAL_PALETTE;
     build_scene(bench.canvas, palette);
     Pc& pc = bench.pc;
     const uint8_t* screen = pc.video_memory();
