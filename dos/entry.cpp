@@ -1,7 +1,6 @@
 // The C++ side of the DOS program's start: the one machine and the one run
 // of the intro. Both live in the program's static data because the 1024-byte
 // stack cannot hold the intro's tables.
-#include "dos/dos_pc.h"
 #include "intro/intro.h"
 
 namespace {

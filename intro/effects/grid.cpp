@@ -51,21 +51,22 @@ void rotate_columns_left(GridAnimator& grid, uint8_t count) {
     }
 }
 
+// The copy, both rotations and the spread in one pass: work_tile byte
+// (r, c) is the GridTile's byte (r + row_shift, c + column_shift) mod 8,
+// exactly what the copy followed by rotate_rows_up and rotate_columns_left
+// leaves there, and it goes straight on into the palette as well.
 void update_grid_component(GridAnimator& grid, PaletteBuffer& palette, uint8_t component,
                            uint8_t row_shift, uint8_t column_shift) {
     const uint8_t* source = GRID_TILES[component];
-    for (unsigned r = 0; r < GRID_TILE_SIDE; ++r) {
-        store_row(grid.work_tile + r * GRID_TILE_SIDE, load_row(source + r * GRID_TILE_SIDE));
-    }
-    if (row_shift != 0) rotate_rows_up(grid, row_shift);
-    if (column_shift != 0) rotate_columns_left(grid, column_shift);
+    uint8_t* tile = grid.work_tile;
     // Tile byte k is this component of colour 1 + k.
     uint8_t* target = palette.bytes + GRID_FIRST_COLOUR * 3 + component;
     for (unsigned r = 0; r < GRID_TILE_SIDE; ++r) {
-        uint64_t word = load_row(grid.work_tile + r * GRID_TILE_SIDE);
+        const uint8_t* row = source + ((r + row_shift) & 7) * GRID_TILE_SIDE;
         for (unsigned c = 0; c < GRID_TILE_SIDE; ++c) {
-            *target = static_cast<uint8_t>(word);
-            word >>= 8;
+            const uint8_t value = row[(c + column_shift) & 7];
+            *tile++ = value;
+            *target = value;
             target += 3;
         }
     }

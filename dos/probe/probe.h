@@ -1,4 +1,4 @@
-// The test build's recorder. It watches the intro's port reads:
+// The test builds' recorder. It watches the intro's reads of two ports:
 //   - the N-th read of the keyboard port (one per frame, at its end) first
 //     writes the mode-13h memory and the DAC to FRAME.BIN and then reads as
 //     the make code of Esc, so frame N is the last; N comes from the
@@ -12,10 +12,16 @@
 
 #include <stdint.h>
 
+#include "intro/core/hardware.h"
+
 namespace mirax {
 
 // 8253 input clock 1193182 Hz over 70.086 frames per second.
 constexpr uint16_t TIMER_TICKS_PER_FRAME = 17025;
+
+// The ports it watches: VGA input status 1 and the keyboard data.
+constexpr uint16_t PROBE_STATUS_PORT = INPUT_STATUS_PORT;
+constexpr uint16_t PROBE_KEYBOARD_PORT = KEYBOARD_DATA_PORT;
 
 struct Probe {
     uint32_t last_frame = 0;  // 0: no frame is the last
@@ -28,6 +34,7 @@ struct Probe {
     uint32_t overruns = 0;  // retrace ends more than 1.5 periods apart
     uint16_t max_period_ticks = 0;
     uint16_t max_work_ticks = 0;  // retrace end to keyboard read
+    uint32_t max_work_frame = 0;  // the frame that took them
     uint8_t dac[768] = {};
 
     // Sees every value the intro reads from a port; returns what it gets.

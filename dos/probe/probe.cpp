@@ -1,4 +1,4 @@
-#include "dos/probe.h"
+#include "dos/probe/probe.h"
 
 #include "dos/real_mode.h"
 
@@ -12,11 +12,6 @@ namespace mirax {
 
 namespace {
 
-constexpr uint16_t KEYBOARD_PORT = 0x60;
-constexpr uint16_t STATUS_PORT = 0x3DA;
-constexpr uint8_t RETRACE_BIT = 0x08;
-constexpr uint8_t ESC_CODE = 0x01;
-
 // 8253 channel 0: mode/command register 43h, counter 40h (low, then high).
 constexpr uint16_t TIMER_COMMAND_PORT = 0x43;
 constexpr uint16_t TIMER_COUNTER_PORT = 0x40;
@@ -24,9 +19,8 @@ constexpr uint8_t TIMER_LATCH_0 = 0x00;
 constexpr uint8_t TIMER_0_RATE_GENERATOR = 0x34;  // mode 2: counts down by 1
 constexpr uint8_t TIMER_0_SQUARE_WAVE = 0x36;     // mode 3: what the BIOS sets
 
-// VGA DAC read index and data.
+// VGA DAC read index (the data port is the one writes use).
 constexpr uint16_t DAC_READ_INDEX_PORT = 0x3C7;
-constexpr uint16_t DAC_DATA_PORT = 0x3C9;
 
 constexpr uint16_t VIDEO_SEGMENT_A000 = 0xA000;
 constexpr uint16_t TEXT_SEGMENT_B800 = 0xB800;
@@ -148,12 +142,12 @@ uint8_t Probe::on_port_in(uint16_t port, uint8_t value) {
         last_frame = command_line_number();
         command_line_read = true;
     }
-    if (port == STATUS_PORT) {
+    if (port == PROBE_STATUS_PORT) {
         if (!timer_running) {
             start_timer(TIMER_0_RATE_GENERATOR);
             timer_running = true;
         }
-        bool retrace = (value & RETRACE_BIT) != 0;
+        bool retrace = (value & VERTICAL_RETRACE_BIT) != 0;
         if (in_retrace && !retrace) {
             uint16_t now = read_timer();
             if (frame_started) {
@@ -165,11 +159,14 @@ uint8_t Probe::on_port_in(uint16_t port, uint8_t value) {
             frame_started = true;
         }
         in_retrace = retrace;
-    } else if (port == KEYBOARD_PORT) {
+    } else if (port == PROBE_KEYBOARD_PORT) {
         ++frames;
         if (timer_running) {
             uint16_t work = uint16_t(retrace_end_ticks - read_timer());
-            if (work > max_work_ticks) max_work_ticks = work;
+            if (work > max_work_ticks) {
+                max_work_ticks = work;
+                max_work_frame = frames;
+            }
         }
         if (frames == last_frame) {
             out_byte(DAC_READ_INDEX_PORT, 0);
@@ -180,7 +177,7 @@ uint8_t Probe::on_port_in(uint16_t port, uint8_t value) {
                 write_own(handle, dac, sizeof dac);
                 close_file(handle);
             }
-            value = ESC_CODE;
+            value = ESC_MAKE_CODE;
         }
     }
     return value;
@@ -189,7 +186,7 @@ uint8_t Probe::on_port_in(uint16_t port, uint8_t value) {
 void Probe::on_exit() {
     if (timer_running) start_timer(TIMER_0_SQUARE_WAVE);
     write_screen();
-    char line[96];
+    char line[160];
     char* end = line;
     end = put_text(end, "frames ");
     end = put_decimal(end, frames);
@@ -201,6 +198,8 @@ void Probe::on_exit() {
     end = put_decimal(end, max_work_ticks);
     end = put_text(end, " stack_used_bytes ");
     end = put_decimal(end, stack_used_bytes());
+    end = put_text(end, " max_work_frame ");
+    end = put_decimal(end, max_work_frame);
     end = put_text(end, "\r\n");
     int handle = create_file("TIMING.TXT");
     if (handle >= 0) {
