@@ -20,7 +20,6 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$1
 work=${MIRAX_WEB_WORK_DIR:-$root/build-web}
-cache=${MIRAX_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/mirax-web}
 jobs=${MIRAX_WEB_JOBS:-4}
 
 for tool in emcmake emcc cmake node; do
@@ -45,8 +44,7 @@ if [ -z "$generated" ]; then
 fi
 generated=$(cd "$generated" && pwd)
 
-nuked=$cache/nuked-adplug-2.3.3+dfsg-2
-"$root/web/fetch-nuked.sh" "$nuked"
+nuked=$("$root/web/fetch-nuked.sh")
 
 emcmake cmake -S "$root/web" -B "$work/wasm" -DCMAKE_BUILD_TYPE=Release \
     -DMIRAX_GENERATED_DIR="$generated" -DMIRAX_NUKED_DIR="$nuked" >"$work/wasm-configure.log" 2>&1 ||

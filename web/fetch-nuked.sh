@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Puts Nuked OPL3 (nukedopl.c, nukedopl.h and the licence) from Debian's
 # adplug source package into DEST_DIR, the same release of the emulator that
-# libadplug, and so mirax-capture, plays the tune with.
+# libadplug, and so mirax-capture, plays the tune with, and prints DEST_DIR.
 #
-#   web/fetch-nuked.sh DEST_DIR
+#   web/fetch-nuked.sh [DEST_DIR]
+#
+# The default DEST_DIR is a folder of the cache, $MIRAX_WEB_CACHE
+# (default ~/.cache/mirax-web).
 #
 # apt-get runs with a source list, lists folder and cache of its own (given
 # with -o), so the system's apt configuration is read but never changed. The
@@ -14,12 +17,15 @@ set -euo pipefail
 ADPLUG_VERSION="2.3.3+dfsg-2"
 FILES=(nukedopl.c nukedopl.h)
 
-[ $# -eq 1 ] || { echo "usage: $0 DEST_DIR" >&2; exit 2; }
-dest=$1
+[ $# -le 1 ] || { echo "usage: $0 [DEST_DIR]" >&2; exit 2; }
+dest=${1:-${MIRAX_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/mirax-web}/nuked-adplug-$ADPLUG_VERSION}
 have_all() {
     for f in "${FILES[@]}" COPYING; do [ -s "$dest/$f" ] || return 1; done
 }
-have_all && exit 0
+if have_all; then
+    echo "$dest"
+    exit 0
+fi
 
 command -v apt-get >/dev/null || { echo "fetch-nuked: needs apt-get (Debian)" >&2; exit 1; }
 command -v dpkg-source >/dev/null || { echo "fetch-nuked: needs dpkg-source (install dpkg-dev)" >&2; exit 1; }
@@ -97,3 +103,4 @@ for f in "${FILES[@]}"; do
 done
 cp "$tree/COPYING" "$dest/COPYING.part" && mv "$dest/COPYING.part" "$dest/COPYING"
 echo "fetch-nuked: Nuked OPL3 from adplug $ADPLUG_VERSION in $dest" >&2
+echo "$dest"

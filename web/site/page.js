@@ -45,9 +45,10 @@
   let wake = null;           // resumes the suspended intro
   let streamStart = null;    // context time of the stream's first sample
   let shownFrame = -1;
-  const timing = [];         // [animation time ms, frame] when the shown frame changed
+  const timing = [];         // [performance.now() ms, frame] when the shown frame changed
   let cursorTimer = 0;
   let recordedWrites = null; // all writes, in ?frame mode
+  const keys = [];           // set-1 bytes not yet at the keyboard port
 
   // --- The picture -------------------------------------------------------
 
@@ -105,8 +106,12 @@
 
   // --- The intro ---------------------------------------------------------
 
-  // At every retrace: may the next frame start now?
+  // At every retrace: may the next frame start now? Key bytes reach the
+  // keyboard port one a frame: the intro reads port 60h once a frame with
+  // the keyboard interrupt masked, and a real controller holds each byte
+  // until it is read, so a quick press and release still shows the press.
   function onRetrace(frame) {
+    if (keys.length > 0) intro._web_key(keys.shift());
     return frame < allowedFrame;
   }
 
@@ -126,6 +131,7 @@
   }
 
   function startIntro() {
+    keys.length = 0;
     allowedFrame = 0;
     shownFrame = -1;
     wake = null;
@@ -144,9 +150,9 @@
 
   // --- Live: sound and the clock -----------------------------------------
 
-  // The context time whose sample the listener hears at animation time
-  // `now` (ms): the output timestamp carried forward, never beyond what has
-  // been rendered.
+  // The context time whose sample the listener hears at `now`
+  // (performance.now(), ms): the output timestamp carried forward, never
+  // beyond what has been rendered.
   function heardTime(now) {
     const stamp = audio.getOutputTimestamp ? audio.getOutputTimestamp() : null;
     let time;
@@ -158,8 +164,11 @@
     return Math.min(time, audio.currentTime);
   }
 
-  function tick(now) {
+  // Once a display frame. The animation frame's own timestamp is not used:
+  // it can run ahead of the real clock.
+  function tick() {
     if (state !== 'running') return;
+    const now = performance.now();
     if (streamStart !== null) {
       const rendered = audio.currentTime - streamStart;
       // Writes stamped with frame f are made before retrace f.
@@ -179,6 +188,10 @@
     }
     await audio.resume();
     streamStart = null;
+    // The first stretch of frames before the stream starts, so that their
+    // writes are in the worklet before their samples are due, whenever its
+    // first block comes.
+    runTo(Math.ceil(LOOKAHEAD_S * FRAME_RATE_HZ) + 1);
     sound = new AudioWorkletNode(audio, 'mirax-sound', {
       numberOfInputs: 0,
       outputChannelCount: [1],
@@ -333,8 +346,8 @@
   const SCAN_CODES = { Escape: 0x01, Minus: 0x0c, Equal: 0x0d, Backspace: 0x0e, Tab: 0x0f,
     BracketLeft: 0x1a, BracketRight: 0x1b, Enter: 0x1c, Space: 0x39 };
   [['1234567890', 0x02, 'Digit'], ['QWERTYUIOP', 0x10, 'Key'], ['ASDFGHJKL', 0x1e, 'Key'],
-    ['ZXCVBNM', 0x2c, 'Key']].forEach(([keys, first, prefix]) => {
-    [...keys].forEach((key, i) => { SCAN_CODES[prefix + key] = first + i; });
+    ['ZXCVBNM', 0x2c, 'Key']].forEach(([letters, first, prefix]) => {
+    [...letters].forEach((key, i) => { SCAN_CODES[prefix + key] = first + i; });
   });
 
   function toggleFullscreen() {
@@ -346,7 +359,7 @@
     if (event.code === 'KeyF' && event.type === 'keydown' && !event.repeat) toggleFullscreen();
     const code = SCAN_CODES[event.code];
     if (code === undefined || (state !== 'running' && state !== 'paused')) return;
-    intro._web_key(event.type === 'keydown' ? code : code | BREAK_BIT);
+    keys.push(event.type === 'keydown' ? code : code | BREAK_BIT);
     if (code === ESC_MAKE) event.preventDefault();
   }
 
