@@ -48,12 +48,15 @@ export function findChromium() {
   return null;
 }
 
-export async function launch() {
+// Headless unless `headless` is false (then on $DISPLAY); `extraArgs` are
+// added to the switches.
+export async function launch({ headless = true, extraArgs = [] } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'mirax-web-profile-'));
   const args = [
-    '--headless=new', '--disable-gpu', '--disable-quic', '--no-first-run',
+    ...(headless ? ['--headless=new'] : []),
+    '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    `--user-data-dir=${profile}`,
+    `--user-data-dir=${profile}`, ...extraArgs,
   ];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({
@@ -67,6 +70,7 @@ export async function launch() {
   return {
     browser,
     errors,
+    pid: child.pid,
     // A new tab that records its console errors and uncaught errors.
     async open(url) {
       const page = await browser.newPage();
