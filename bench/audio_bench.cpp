@@ -15,10 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "frontend/sound_timing.h"
-#include "intro/core/intro.h"
 #include "intro/core/services.h"
+#include "intro/intro.h"
 #include "pc/virtual_pc.h"
+#include "sound/sound_timing.h"
+#include "sound/sound_timing.h"
 
 namespace mirax {
 namespace {
@@ -109,7 +110,7 @@ void BM_CaptureWavAgainstBareEmulator(benchmark::State& state) {
         state.SetIterationTime(capture);
     }
     std::filesystem::remove(wav);
-    double pass_seconds = double(PASS_FRAMES) * 800 * 449 / 25175000;
+    double pass_seconds = double(PASS_FRAMES) * FRAME_RATE_DENOMINATOR / FRAME_RATE_NUMERATOR;
     state.counters["capture_cpu_s"] = capture_least;
     state.counters["emulator_cpu_s"] = direct_least;
     // The part of the overhead that is the intro itself on the virtual PC.

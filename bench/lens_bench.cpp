@@ -4,24 +4,19 @@
 
 #include <memory>
 
-#include "intro/core/intro.h"
 #include "intro/effects/lens.h"
-#include "pc/virtual_pc.h"
+#include "pc/shadow_frame_machine.h"
 
 namespace {
 
 using namespace mirax;
 
-struct LensBench {
+struct LensBench : ShadowFrameMachine {
     LensBench() {
-        dos_allocate(*pc, SHADOW_FRAME_PARAGRAPHS, &canvas.shadow_segment);
-        canvas.pc = pc.get();
         for (uint32_t o = 0; o < SCREEN_BYTES; ++o) {
-            mem_write(*pc, canvas.shadow_segment, uint16_t(o), uint8_t(o * 7 + o / 320));
+            mem_write(pc, canvas.shadow_segment, uint16_t(o), uint8_t(o * 7 + o / 320));
         }
     }
-    std::unique_ptr<Pc> pc = std::make_unique<Pc>();
-    Canvas canvas;
 };
 
 // A window in the middle of the picture: every row takes the plain path.

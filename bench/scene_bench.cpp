@@ -1,11 +1,10 @@
 // Cost of the grid animation per frame and of drawing the static scene once.
 #include <benchmark/benchmark.h>
 
-#include "intro/core/intro.h"
-#include "intro/core/services.h"
+#include "intro/assets/initial_palette.h"
 #include "intro/effects/grid.h"
 #include "intro/effects/scene.h"
-#include "pc/virtual_pc.h"
+#include "pc/shadow_frame_machine.h"
 
 namespace {
 
@@ -14,7 +13,7 @@ using namespace mirax;
 // One frame of the grid: two phase steps and 192 palette bytes.
 void BM_AnimateGrid(benchmark::State& state) {
     GridAnimator grid;
-    PaletteBuffer palette = initial_palette_buffer();
+    PaletteBuffer palette = INITIAL_PALETTE;
     for (auto _ : state) {
         animate_grid(grid, palette);
         benchmark::DoNotOptimize(palette.bytes);
@@ -25,16 +24,10 @@ BENCHMARK(BM_AnimateGrid);
 
 // The whole scene on the virtual PC: 2 x 64000 pixel writes and two DAC loads.
 void BM_BuildScene(benchmark::State& state) {
-    Pc pc;
-    Canvas canvas;
-    canvas.pc = &pc;
-    if (!alloc_block(pc, SHADOW_FRAME_PARAGRAPHS, &canvas.shadow_segment)) {
-        state.SkipWithError("no ShadowFrame block");
-        return;
-    }
-    PaletteBuffer palette = initial_palette_buffer();
+    ShadowFrameMachine machine;
+    PaletteBuffer palette = INITIAL_PALETTE;
     for (auto _ : state) {
-        build_scene(canvas, palette);
+        build_scene(machine.canvas, palette);
         benchmark::ClobberMemory();
     }
 }

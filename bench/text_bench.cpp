@@ -2,33 +2,17 @@
 // glyph draw (112 bit tests), and one sweep step (1896 ShadowFrame reads).
 #include <benchmark/benchmark.h>
 
-#include <memory>
-
-#include "intro/assets/font.h"
-#include "intro/core/intro.h"
-#include "intro/effects/glyph_renderer.h"
 #include "intro/effects/page_melt.h"
-#include "intro/effects/scene.h"
-#include "pc/virtual_pc.h"
+#include "intro/effects/text_writer.h"
+#include "pc/shadow_frame_machine.h"
 
 namespace {
 
 using namespace mirax;
 
-struct TextBench {
-    TextBench() {
-        dos_allocate(*pc, SHADOW_FRAME_PARAGRAPHS, &canvas.shadow_segment);
-        canvas.pc = pc.get();
-        glyphs.font_pointer = FONT;
-    }
-    std::unique_ptr<Pc> pc = std::make_unique<Pc>();
-    Canvas canvas;
-    GlyphRenderer glyphs;
-};
-
 // "W", one of the glyphs with the most set pixels.
 void BM_DrawGlyph(benchmark::State& state) {
-    TextBench b;
+    ShadowFrameMachine b;
     for (auto _ : state) {
         draw_glyph(b.glyphs, b.canvas, 'W', 70, 64 * SCREEN_WIDTH + 100);
         benchmark::ClobberMemory();
@@ -38,7 +22,7 @@ BENCHMARK(BM_DrawGlyph);
 
 // A sweep step through rows full of text greys, the most it ever writes.
 void BM_MeltSweepStep(benchmark::State& state) {
-    TextBench b;
+    ShadowFrameMachine b;
     for (auto _ : state) {
         state.PauseTiming();
         for (uint16_t y = 84; y < 90; ++y)
@@ -55,16 +39,12 @@ BENCHMARK(BM_MeltSweepStep);
 
 // A whole pass of the shipped text with its eight melts, frame by frame.
 void BM_TextPass(benchmark::State& state) {
-    TextBench b;
+    ShadowFrameMachine b;
     for (auto _ : state) {
         TextWriter writer;
         PageMelt melt;
         for (int frame = 0; frame < 7339; ++frame) {
-            if (melt.melt_flag == 1) {
-                melt_step(melt, b.canvas);
-            } else {
-                text_step(writer, b.glyphs, b.canvas, melt);
-            }
+            type_or_melt(writer, b.glyphs, b.canvas, melt);
         }
         benchmark::ClobberMemory();
     }

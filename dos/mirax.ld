@@ -1,6 +1,7 @@
-/* mirax.exe: a tiny-model MZ executable. The linker writes the 28-byte MZ
-   header itself; the load module is one segment holding code, data, BSS and
-   a 1024-byte stack, entered at CS = the load segment, IP = _start. */
+/* mirax.exe and hdrstamp.exe: tiny-model MZ executables. The linker writes
+   the 28-byte MZ header itself; the load module is one segment holding code,
+   data, BSS and a 1024-byte stack, entered at CS = the load segment,
+   IP = _start. */
 OUTPUT_FORMAT(elf32-i386)
 ENTRY(_start)
 
@@ -61,4 +62,4 @@ SECTIONS
   /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame*) *(.group) }
 }
 
-ASSERT(__stack_top <= 0xFFFC, "mirax.exe: code, data, BSS and the 1024-byte stack do not fit in one 64 KB segment")
+ASSERT(__stack_top <= 0xFFFC, "code, data, BSS and the 1024-byte stack do not fit in one 64 KB segment")

@@ -3,55 +3,27 @@
 # DOS enters with CS:IP from the header, DS = ES = the program segment
 # prefix and SS:SP = CS:0000 (the header declares no stack). This code runs
 # on any 8086: it builds the program's own segment and stack, then checks
-# the processor exactly as the intro does (FLAGS bit 13 must stay set when
-# loaded, and bits 12..15 must not all read 1 when 0 is loaded; a 386 in
-# virtual-8086 mode reads back its I/O privilege level there). Anything
-# older than a 386 cannot run the intro's compiled code, which uses 32-bit
+# the processor exactly as the intro does (start.inc). Anything older
+# than a 386 cannot run the intro's compiled code, which uses 32-bit
 # operands, so it gets the exit screen from here. Only after the check do
 # 386 instructions appear.
+
+    .include "start.inc"
 
     .arch i8086
     .code16
     .section .text.start, "ax"
     .globl _start
 _start:
-    mov %es, %bx   # the PSP segment
-    mov %cs, %ax
-    mov %ax, %ds
-    mov %ax, %es
-    cli   # SS and SP change together
-    mov %ax, %ss
-    mov $__stack_top, %sp
-    sti
+    set_up_tiny_model
     mov %bx, dos_psp_segment
 .ifdef DOS_PROBE_OLD_CPU
     jmp exit_screen_8086         # test build: the path of an 8086 or a 286
 .endif
 
-    mov $0x2000, %ax   # bit 13 alone: a 286 clears it
-    push %ax
-    popf
-    pushf
-    pop %ax
-    test $0x20, %ah
-    jz exit_screen_8086
-    xor %ax, %ax   # 0: an 8086 still reads bits 12..15 set
-    push %ax
-    popf
-    pushf
-    pop %ax
-    and $0xF0, %ah
-    cmp $0xF0, %ah
-    je exit_screen_8086
+    jump_unless_386 exit_screen_8086
 
-    .arch i386
-    movzwl %sp, %esp   # the compiled code uses all of ESP
-    cld
-    mov $__bss_start, %di   # BSS and stack to zero; nothing is on
-    mov $__stack_top, %cx   # the stack yet
-    sub %di, %cx
-    xor %al, %al
-    rep stosb
+    clear_bss_and_stack
 
     mov $__init_array_start, %si   # static constructors, if any
 1:  cmp $__init_array_end, %si

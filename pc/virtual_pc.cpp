@@ -47,23 +47,24 @@ void Pc::set_owned(uint32_t first_paragraph, uint32_t paragraphs, bool owned) {
 uint8_t Pc::in(uint16_t port) {
     uint8_t value = 0;
     switch (port) {
-    case 0x21:
+    case IRQ_MASK_PORT:
         value = irq_mask_;
         break;
-    case 0x60:
+    case KEYBOARD_DATA_PORT:
         value = key_latch_;
+        ++key_reads_;
         break;
-    case 0x388:
+    case FM_INDEX_PORT:
         ++opl_index_reads_;
         break;
-    case 0x389:
+    case FM_DATA_PORT:
         ++opl_data_reads_;
         break;
-    case 0x3DA:
+    case INPUT_STATUS_PORT:
         if (!in_retrace_) {
             in_retrace_ = true;
             if (observer_) observer_->on_retrace(*this, frames_done_);
-            value = 0x08;
+            value = VERTICAL_RETRACE_BIT;
         } else {
             in_retrace_ = false;
             ++frames_done_;
@@ -80,23 +81,23 @@ uint8_t Pc::in(uint16_t port) {
 void Pc::out(uint16_t port, uint8_t value) {
     if (config_.trace_ports) port_trace_.push_back({port, value, true});
     switch (port) {
-    case 0x21:
+    case IRQ_MASK_PORT:
         irq_mask_ = value;
         ++irq_mask_writes_;
         break;
-    case 0x388:
+    case FM_INDEX_PORT:
         opl_index_ = value;
         break;
-    case 0x389:
+    case FM_DATA_PORT:
         opl_registers_[opl_index_] = value;
         ++opl_writes_;
         if (observer_) observer_->on_opl_write(frames_done_, opl_index_, value);
         break;
-    case 0x3C8:
+    case DAC_WRITE_INDEX_PORT:
         dac_index_ = value;
         dac_component_ = 0;
         break;
-    case 0x3C9:
+    case DAC_DATA_PORT:
         dac_[dac_index_ * 3u + dac_component_] = value & 0x3F;
         if (++dac_component_ == 3) {
             dac_component_ = 0;
@@ -199,12 +200,45 @@ void Pc::exit(uint8_t code) {
 // The seam, for the intro.
 uint8_t port_in(Pc& pc, uint16_t port) { return pc.in(port); }
 void port_out(Pc& pc, uint16_t port, uint8_t value) { pc.out(port, value); }
+void port_in_repeat(Pc& pc, uint16_t port, uint16_t count) {
+    for (uint16_t i = 0; i < count; ++i) (void)pc.in(port);
+}
+void port_out_block(Pc& pc, uint16_t port, const uint8_t* source, uint16_t count) {
+    for (uint16_t i = 0; i < count; ++i) pc.out(port, source[i]);
+}
 uint8_t mem_read(Pc& pc, uint16_t segment, uint16_t offset) { return pc.read(segment, offset); }
 void mem_write(Pc& pc, uint16_t segment, uint16_t offset, uint8_t value) {
     pc.write(segment, offset, value);
 }
 void mem_copy_in(Pc& pc, uint16_t segment, uint16_t offset, const uint8_t* source, uint16_t count) {
     for (uint16_t i = 0; i < count; ++i) pc.write(segment, uint16_t(offset + i), source[i]);
+}
+void mem_gather(Pc& pc, uint16_t target_segment, uint16_t source_segment, uint16_t offset,
+                const int16_t* displacements, uint16_t count) {
+    for (uint16_t i = 0; i < count; ++i) {
+        uint16_t target = uint16_t(offset + i);
+        pc.write(target_segment, target, pc.read(source_segment, uint16_t(target + displacements[i])));
+    }
+}
+void mem_gather_clamped(Pc& pc, uint16_t target_segment, uint16_t source_segment, uint16_t offset,
+                        const int16_t* displacements, uint16_t count, uint16_t source_limit) {
+    for (uint16_t i = 0; i < count; ++i) {
+        uint16_t target = uint16_t(offset + i);
+        uint16_t source = uint16_t(target + displacements[i]);
+        if (source >= source_limit) source = target;
+        pc.write(target_segment, target, pc.read(source_segment, source));
+    }
+}
+void mem_step_row(Pc& pc, uint16_t segment, uint16_t mirror_segment, uint16_t offset,
+                  uint16_t count, ByteStep step) {
+    for (uint16_t i = 0; i < count; ++i) {
+        uint16_t at = uint16_t(offset + i);
+        uint8_t value = pc.read(segment, at);
+        if (value < step.first || value > step.last) continue;
+        value = value == step.wrap ? uint8_t(step.wrap_base + (at & 7)) : uint8_t(value + 1);
+        pc.write(mirror_segment, at, value);
+        pc.write(segment, at, value);
+    }
 }
 uint16_t cpu_load_flags(Pc& pc, uint16_t flags) { return pc.load_flags(flags); }
 void bios_set_video_mode(Pc& pc, uint8_t mode) { pc.set_mode(mode); }

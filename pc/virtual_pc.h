@@ -18,7 +18,7 @@
 //         two states: a poll during the display period starts the retrace
 //         (the observer sees the finished frame) and reads 1; the next poll
 //         ends it, starts the next frame and reads 0.
-// Mode 13h runs at 25.175 MHz / (800 x 449) = 70.086 frames per second.
+// The port numbers and the frame timing are in intro/core/hardware.h.
 #pragma once
 
 #include <stdint.h>
@@ -26,6 +26,7 @@
 #include <array>
 #include <vector>
 
+#include "intro/core/hardware.h"
 #include "intro/core/platform.h"
 
 namespace mirax {
@@ -34,9 +35,6 @@ namespace mirax {
 // in virtual-8086 mode at I/O privilege level 3, as under a memory manager
 // or a multitasker: POPF cannot change the privilege bits there.
 enum class CpuModel { i8086, i286, i386, v86 };
-
-constexpr uint32_t VGA_DOT_CLOCK_HZ = 25175000;
-constexpr uint32_t VGA_DOTS_PER_FRAME = 800 * 449;
 
 // The BIOS and DOS services of the seam, as reported to PcObserver.
 enum class PcService { set_video_mode, set_cursor, allocate, free, exit };
@@ -87,13 +85,16 @@ struct Pc {
     void set_observer(PcObserver* observer) { observer_ = observer; }
     // The keyboard sends one set-1 byte (make or break code).
     void key_byte(uint8_t scan_code) { key_latch_ = scan_code; }
+    // How often the program has read the keyboard's data port (60h), so
+    // that a sender can keep a byte there until it has been seen.
+    uint64_t key_reads() const { return key_reads_; }
 
     // Inspection.
     const PcConfig& config() const { return config_; }
     const uint8_t* video_memory() const { return &memory_[0xA0000]; }  // 65536 bytes
     const uint8_t* text_memory() const { return &memory_[0xB8000]; }   // 4000 bytes
     const uint8_t* segment_memory(uint16_t segment) const { return &memory_[uint32_t(segment) << 4]; }
-    const std::array<uint8_t, 768>& dac() const { return dac_; }
+    const std::array<uint8_t, DAC_BYTES>& dac() const { return dac_; }
     uint8_t video_mode() const { return video_mode_; }
     int mode_sets() const { return mode_sets_; }
     uint8_t cursor_row() const { return cursor_row_; }
@@ -144,7 +145,7 @@ private:
     PcConfig config_;
     PcObserver* observer_ = nullptr;
     std::vector<uint8_t> memory_;
-    std::array<uint8_t, 768> dac_{};
+    std::array<uint8_t, DAC_BYTES> dac_{};
     uint8_t dac_index_ = 0;
     uint8_t dac_component_ = 0;
     uint8_t video_mode_ = 0x03;
@@ -157,6 +158,7 @@ private:
     bool in_retrace_ = false;
     uint32_t frames_done_ = 0;
     uint8_t key_latch_ = 0;
+    uint64_t key_reads_ = 0;
     uint8_t opl_index_ = 0;
     std::array<uint8_t, 256> opl_registers_{};
     uint32_t opl_writes_ = 0;

@@ -2,12 +2,11 @@
 // stamp overwrites file bytes 10..13 and 30..80, so the header must be long
 // enough, must keep no relocation entry there, and must not be the stub of a
 // new-style executable whose header pointer (at 3Ch) lies inside 30..80.
+//
+// Freestanding: the Linux hdrstamp and the DOS hdrstamp.exe both compile it.
 #pragma once
 
-#include <stddef.h>
 #include <stdint.h>
-
-#include <span>
 
 namespace mirax {
 
@@ -28,7 +27,7 @@ constexpr uint32_t STAMP_END = SIGNATURE_END;
 // Bytes a new-style signature is compared over at the header pointer.
 constexpr uint32_t NEW_HEADER_PROBE_BYTES = 4;
 
-enum class MzVerdict {
+enum class MzVerdict : uint8_t {
     Fits,
     NotMz,                // no "MZ" in bytes 0..1
     FileTooShort,         // fewer than STAMP_END bytes
@@ -42,20 +41,22 @@ enum class MzVerdict {
 // `at_pointer` up to NEW_HEADER_PROBE_BYTES bytes read at
 // new_header_pointer(head) (fewer where the file ends there).
 struct MzProbe {
-    std::span<const uint8_t> head;
+    const uint8_t* head = nullptr;
+    uint32_t head_bytes = 0;
     uint64_t file_size = 0;
-    std::span<const uint8_t> at_pointer;
+    const uint8_t* at_pointer = nullptr;
+    uint32_t at_pointer_bytes = 0;
 };
 
 // The 32-bit little-endian value at 3Ch, or 0 when `head` ends before it.
-uint32_t new_header_pointer(std::span<const uint8_t> head);
+uint32_t new_header_pointer(const uint8_t* head, uint32_t head_bytes);
 
 // Checks in this order and returns the first failure: signature, file
 // length, new-style header, header length, relocation entries.
 MzVerdict check_mz_header(const MzProbe& probe);
 
-// The same check over a whole file held in memory.
-MzVerdict check_mz_image(std::span<const uint8_t> image);
+// The same check over a whole file of `size` bytes held in memory.
+MzVerdict check_mz_image(const uint8_t* image, uint64_t size);
 
 // One short phrase per verdict, for the error line.
 const char* verdict_reason(MzVerdict verdict);

@@ -5,11 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstring>
 
-#include "stamper/mz_header.h"
-#include "stamper/stamp_image.h"
+#include "stamper/messages.h"
+#include "stamper/stamp_procedure.h"
 
 namespace mirax {
 
@@ -21,123 +20,94 @@ int StampWriter::flush(int fd) { return ::fsync(fd); }
 
 namespace {
 
-constexpr const char* IS_A_DIRECTORY = "is a directory, not an MZ executable";
-constexpr const char* NOT_A_REGULAR_FILE = "not a regular file";
+// errno after a failed call, never 0, which the procedure would take for
+// success.
+int failure_code() { return errno != 0 ? errno : EIO; }
 
-std::string failure(const char* what, int error) { return std::string(what) + ": " + std::strerror(error); }
+// The procedure's view of an open descriptor; errors are errno values.
+class PosixStampFile {
+public:
+    PosixStampFile(int fd, StampWriter& writer) : fd_(fd), writer_(writer) {}
 
-// Reads up to `count` bytes at `offset`, fewer only where the file ends.
-// Returns the number read, or -1 with errno set.
-ssize_t read_at(int fd, uint8_t* bytes, size_t count, off_t offset) {
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::pread(fd, bytes + done, count - done, offset + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return -1;
-        if (n == 0) break;
-        done += static_cast<size_t>(n);
-    }
-    return static_cast<ssize_t>(done);
-}
-
-// Writes all `count` bytes at `offset`; returns how many were written
-// before a write failed (errno set) or `count`.
-size_t write_all(StampWriter& writer, int fd, const uint8_t* bytes, size_t count, off_t offset) {
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = writer.write_at(fd, bytes + done, count - done, offset + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            break;
+    int read_at(uint32_t offset, uint8_t* bytes, uint32_t count, uint32_t& done) {
+        done = 0;
+        while (done < count) {
+            const ssize_t n = ::pread(fd_, bytes + done, count - done, off_t(offset) + off_t(done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return failure_code();
+            if (n == 0) break;
+            done += static_cast<uint32_t>(n);
         }
-        done += static_cast<size_t>(n);
+        return 0;
     }
-    return done;
+
+    int write_at(uint32_t offset, const uint8_t* bytes, uint32_t count, uint32_t& done) {
+        done = 0;
+        while (done < count) {
+            const ssize_t n = writer_.write_at(fd_, bytes + done, count - done, off_t(offset) + off_t(done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return failure_code();
+            if (n == 0) return EIO;
+            done += static_cast<uint32_t>(n);
+        }
+        return 0;
+    }
+
+    int flush() { return writer_.flush(fd_) == 0 ? 0 : failure_code(); }
+
+private:
+    int fd_;
+    StampWriter& writer_;
+};
+
+void errno_text(int error, MessageText& out) { out.append(std::strerror(error)); }
+
+StampOutcome stopped_at(StampStep step, int error = 0) {
+    StampOutcome outcome;
+    outcome.step = step;
+    outcome.error = error;
+    return outcome;
 }
 
-// Puts back the first `count` original bytes of the block after a failed
-// write or flush. Returns "" when they are back on disk.
-std::string restore(StampWriter& writer, int fd, const uint8_t* original, size_t count) {
-    if (write_all(writer, fd, original, count, STAMP_BLOCK_FIRST) != count) {
-        return failure("writing the original bytes back failed too", errno);
-    }
-    if (writer.flush(fd) != 0) return failure("flushing the original bytes back failed too", errno);
-    return "";
-}
-
-std::string stamp_open_file(int fd, StampWriter& writer) {
+StampOutcome stamp_open_descriptor(int fd, StampWriter& writer) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0) return failure("cannot examine", errno);
-    if (S_ISDIR(st.st_mode)) return IS_A_DIRECTORY;
-    if (!S_ISREG(st.st_mode)) return NOT_A_REGULAR_FILE;
-
-    std::array<uint8_t, STAMP_END> head{};
-    const ssize_t head_bytes = read_at(fd, head.data(), head.size(), 0);
-    if (head_bytes < 0) return failure("cannot read", errno);
-
-    MzProbe probe;
-    probe.head = std::span<const uint8_t>(head.data(), static_cast<size_t>(head_bytes));
-    probe.file_size = static_cast<uint64_t>(st.st_size);
-    std::array<uint8_t, NEW_HEADER_PROBE_BYTES> at_pointer{};
-    const uint64_t pointer = new_header_pointer(probe.head);
-    if (pointer < probe.file_size) {
-        const ssize_t n = read_at(fd, at_pointer.data(), at_pointer.size(), static_cast<off_t>(pointer));
-        if (n < 0) return failure("cannot read", errno);
-        probe.at_pointer = std::span<const uint8_t>(at_pointer.data(), static_cast<size_t>(n));
-    }
-    const MzVerdict verdict = check_mz_header(probe);
-    if (verdict != MzVerdict::Fits) return verdict_reason(verdict);
-
-    // Bytes 10..80 lie in the file's first disk sector: one write of the
-    // whole block and a flush either land together or not at all.
-    const StampBlock block = compose_stamp_block(std::span<const uint8_t, STAMP_END>(head));
-    const uint8_t* original = head.data() + STAMP_BLOCK_FIRST;
-    const size_t written = write_all(writer, fd, block.data(), block.size(), STAMP_BLOCK_FIRST);
-    if (written != block.size()) {
-        std::string reason = failure("cannot write", errno);
-        if (written == 0) return reason;
-        const std::string restored = restore(writer, fd, original, written);
-        return reason + (restored.empty() ? "; the original bytes were written back" : "; " + restored);
-    }
-    if (writer.flush(fd) != 0) {
-        std::string reason = failure("cannot flush the stamp to disk", errno);
-        const std::string restored = restore(writer, fd, original, block.size());
-        return reason + (restored.empty() ? "; the original bytes were written back" : "; " + restored);
-    }
-    return "";
+    if (::fstat(fd, &st) != 0) return stopped_at(StampStep::Examine, failure_code());
+    if (S_ISDIR(st.st_mode)) return stopped_at(StampStep::IsADirectory);
+    if (!S_ISREG(st.st_mode)) return stopped_at(StampStep::NotARegularFile);
+    PosixStampFile file(fd, writer);
+    return stamp_open_file(file, static_cast<uint64_t>(st.st_size));
 }
 
-}  // namespace
-
-StampResult stamp_file(const char* path, StampWriter& writer) {
-    StampResult result;
+StampOutcome stamp_path(const char* path, StampWriter& writer) {
     // A device or FIFO under the name is refused before it is opened, as
     // opening one can block or have effects of its own; the check after
     // the open covers a file swapped in between, and O_NONBLOCK keeps that
     // open from hanging (regular files ignore the flag).
     struct stat st {};
     if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
-        result.reason = S_ISDIR(st.st_mode) ? IS_A_DIRECTORY : NOT_A_REGULAR_FILE;
-        return result;
+        return stopped_at(S_ISDIR(st.st_mode) ? StampStep::IsADirectory : StampStep::NotARegularFile);
     }
     const int fd = ::open(path, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        const int error = errno;
-        if (error == ENOENT) {
-            result.reason = "no such file";
-        } else if (error == EISDIR) {
-            result.reason = IS_A_DIRECTORY;
-        } else {
-            result.reason = failure("cannot open for reading and writing", error);
-        }
-        return result;
+        const int error = failure_code();
+        if (error == ENOENT) return stopped_at(StampStep::NoSuchFile);
+        if (error == EISDIR) return stopped_at(StampStep::IsADirectory);
+        return stopped_at(StampStep::Open, error);
     }
-    result.reason = stamp_open_file(fd, writer);
-    if (::close(fd) != 0 && result.reason.empty()) {
-        result.reason = failure("stamped and flushed, but closing failed", errno);
-    }
-    result.stamped = result.reason.empty();
+    StampOutcome outcome = stamp_open_descriptor(fd, writer);
+    if (::close(fd) != 0 && outcome.stamped()) outcome = stopped_at(StampStep::Close, failure_code());
+    return outcome;
+}
+
+}  // namespace
+
+StampResult stamp_file(const char* path, StampWriter& writer) {
+    const StampOutcome outcome = stamp_path(path, writer);
+    StampResult result;
+    result.stamped = outcome.stamped();
+    MessageText reason;
+    describe_outcome(outcome, errno_text, reason);
+    result.reason = reason.c_str();
     return result;
 }
 

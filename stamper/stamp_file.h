@@ -1,7 +1,6 @@
-// Stamps an MZ executable on disk: checks the header first and leaves a
-// file that fails untouched; then writes bytes 10..80 as one block in a
-// single write and flushes it, so that the file ends up either fully
-// stamped or as it was.
+// The Linux file layer of hdrstamp: stamps an MZ executable on disk through
+// the shared procedure (stamper/stamp_procedure.h) with pread, pwrite and
+// fsync, after making sure that the name is a regular file.
 #pragma once
 
 #include <stddef.h>

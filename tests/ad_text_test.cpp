@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "drawing_support.h"
 #include "intro/assets/ad_text.h"
 #include "intro/effects/scene.h"
+#include "pc/shadow_frame_machine.h"
 
 namespace mirax {
 namespace {
@@ -117,7 +117,7 @@ TEST(AdText, PagesLinesAndCharacters) {
 // Types and melts the shipped text on a plain grid through two fetches of
 // byte 1, checking each page as it freezes and after it melts.
 TEST(AdText, OnePassTypesEightPagesOnAndOffTheGrid) {
-    DrawingBench bench;
+    ShadowFrameMachine bench;
     for (uint16_t y = 47; y <= 153; ++y)
         for (uint16_t x = 2; x <= 317; ++x) bench.put(x, y, grid_colour(x, y));
     std::vector<uint8_t> grid(bench.shadow(), bench.shadow() + SCREEN_BYTES);
@@ -129,7 +129,7 @@ TEST(AdText, OnePassTypesEightPagesOnAndOffTheGrid) {
         ++frame;
         const uint8_t melting = melt.melt_flag;
         const uint8_t slot_before = writer.slot_number;
-        text_or_melt(writer, melt, bench);
+        type_or_melt(writer, bench.glyphs, bench.canvas, melt);
         if (melting == 0 && slot_before == 4) {
             ++fetches;
             if (writer.text_index == 1) {

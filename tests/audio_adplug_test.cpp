@@ -10,13 +10,14 @@
 #include <memory>
 
 #include "audio_support.h"
-#include "frontend/opl_chip.h"
-#include "frontend/opl_render.h"
-#include "frontend/sound_capture.h"
-#include "frontend/vgm_file.h"
-#include "frontend/wav_file.h"
-#include "frontend/replace_file.h"
-#include "intro/core/intro.h"
+#include "files/replace_file.h"
+#include "intro/intro.h"
+#include "sound/dc_blocker.h"
+#include "sound/opl_chip.h"
+#include "sound/opl_render.h"
+#include "sound/sound_capture.h"
+#include "sound/vgm_file.h"
+#include "sound/wav_file.h"
 
 namespace mirax {
 namespace {
@@ -42,9 +43,11 @@ private:
 };
 
 // AdPlug's own VGM player into Nuked OPL3 at 44100 Hz: rate / refresh
-// samples after each update, the fraction carried to the next.
+// samples after each update, the fraction carried to the next; the whole
+// stream then goes through the card's output stage, as ours does.
 std::vector<int16_t> play_with_adplug(const std::string& vgm_path) {
     CNemuopl opl(44100);
+    DcBlocker output_stage(44100);
     std::unique_ptr<CPlayer> player(CAdPlug::factory(vgm_path, &opl));
     if (!player) {
         ADD_FAILURE() << "AdPlug does not take " << vgm_path;
@@ -62,6 +65,7 @@ std::vector<int16_t> play_with_adplug(const std::string& vgm_path) {
         size_t at = mono.size();
         mono.resize(at + size_t(n));
         mix_stereo_to_mono(stereo.data(), mono.data() + at, size_t(n));
+        output_stage.process(mono.data() + at, size_t(n));
         if (mono.size() > 44100u * 600) {
             ADD_FAILURE() << "the player never reaches the end";
             break;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "frontend/live_schedule.h"
+#include "sound/live_schedule.h"
 
 namespace mirax {
 namespace {

@@ -1,8 +1,8 @@
 // Where frame-stamped register writes land in a rendered sample stream.
 #include <gtest/gtest.h>
 
-#include "frontend/opl_render.h"
-#include "frontend/sound_timing.h"
+#include "sound/opl_render.h"
+#include "sound/sound_timing.h"
 
 namespace mirax {
 namespace {
@@ -42,6 +42,17 @@ TEST(SoundTiming, FrameStartsAreRoundedDownAndExactForAnyFrame) {
         for (uint32_t rate : {4000u, 44100u, 49716u, 192000u}) {
             unsigned __int128 exact = (unsigned __int128)frame * rate * 359200u / 25175000u;
             EXPECT_EQ(sample_of_frame(frame, rate), uint64_t(exact)) << frame << " @ " << rate;
+        }
+    }
+}
+
+// The player paces its frames on the same clock, counted in the ticks of a
+// performance counter (a nanosecond one on Linux) instead of samples.
+TEST(SoundTiming, TheFrameClockInCounterTicksIsExact) {
+    for (uint64_t frame : {1ull, 70ull, 125875ull, 125876ull, 86400ull * 70, 0xFFFFFFFFull}) {
+        for (uint64_t ticks_per_second : {1000000ull, 1000000000ull, 3579545ull, 24000000000ull}) {
+            unsigned __int128 exact = (unsigned __int128)frame * ticks_per_second * VGA_DOTS_PER_FRAME / VGA_DOT_CLOCK_HZ;
+            EXPECT_EQ(frame_start(frame, ticks_per_second), uint64_t(exact)) << frame << " @ " << ticks_per_second;
         }
     }
 }

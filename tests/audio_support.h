@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/sound_timing.h"
 #include "pc/virtual_pc.h"
+#include "sound/sound_timing.h"
 
 namespace mirax {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "audio_support.h"
-#include "frontend/vgm_file.h"
+#include "sound/vgm_file.h"
 
 namespace mirax {
 namespace {

@@ -113,7 +113,8 @@ TEST_F(Capture, ExitScreenFormatsAndBadOptions) {
         EXPECT_FALSE(fs::exists(dir_ / "x.png"));
     }
 
-    EXPECT_EQ(run("--exit-screen " + (dir_ / "x.gif").string() + " --frames 1"), 1);
+    // A format it cannot write is a usage error, found before the run.
+    EXPECT_EQ(run("--exit-screen " + (dir_ / "x.gif").string() + " --frames 1"), 2);
     EXPECT_FALSE(fs::exists(dir_ / "x.gif"));
     for (const char* bad : {"--frames 0", "--frames", "--cpu 486", "--free-memory 70000", "--bogus"}) {
         EXPECT_EQ(run(bad), 2) << bad;

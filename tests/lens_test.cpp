@@ -6,9 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "intro/core/intro.h"
 #include "intro/effects/lens.h"
-#include "pc/virtual_pc.h"
+#include "pc/shadow_frame_machine.h"
 #include "test_support.h"
 
 namespace mirax {
@@ -99,12 +98,6 @@ TEST(LensTable, BorderIsZeroAndExtremesAndCountHold) {
 // is a stray access.
 class LensFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        pc_ = std::make_unique<Pc>();
-        ASSERT_TRUE(dos_allocate(*pc_, SHADOW_FRAME_PARAGRAPHS, &canvas_.shadow_segment));
-        canvas_.pc = pc_.get();
-    }
-
     // A busy picture: neighbouring pixels differ, so a displaced cell shows
     // a colour other than the one beneath it. Never 0xFF.
     void fill_pattern() {
@@ -114,15 +107,18 @@ protected:
             set_shadow(uint16_t(o), uint8_t((seed >> 16) % 255));
         }
     }
-    void set_shadow(uint16_t offset, uint8_t colour) { mem_write(*pc_, canvas_.shadow_segment, offset, colour); }
+    void set_shadow(uint16_t offset, uint8_t colour) {
+        mem_write(machine_.pc, machine_.canvas.shadow_segment, offset, colour);
+    }
     void fill_screen(uint8_t colour) {
-        for (uint32_t o = 0; o < 65536; ++o) mem_write(*pc_, VIDEO_SEGMENT, uint16_t(o), colour);
+        for (uint32_t o = 0; o < 65536; ++o) mem_write(machine_.pc, VIDEO_SEGMENT, uint16_t(o), colour);
     }
     void copy_shadow_to_screen() {
-        for (uint32_t o = 0; o < SCREEN_BYTES; ++o) mem_write(*pc_, VIDEO_SEGMENT, uint16_t(o), shadow()[o]);
+        for (uint32_t o = 0; o < SCREEN_BYTES; ++o)
+            mem_write(machine_.pc, VIDEO_SEGMENT, uint16_t(o), shadow()[o]);
     }
-    const uint8_t* screen() const { return pc_->video_memory(); }
-    const uint8_t* shadow() const { return pc_->segment_memory(canvas_.shadow_segment); }
+    const uint8_t* screen() const { return machine_.screen(); }
+    const uint8_t* shadow() const { return machine_.shadow(); }
 
     // The screen outside the window at (x, top) equals the ShadowFrame.
     ::testing::AssertionResult no_trace_outside(int x, int top) const {
@@ -138,8 +134,7 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    std::unique_ptr<Pc> pc_;
-    Canvas canvas_;
+    ShadowFrameMachine machine_;
 };
 
 struct Window {
@@ -176,9 +171,9 @@ TEST_P(LensPositions, FrameDrawsTheWindowWhereTheBounceHasIt) {
     const FrameCase& want = GetParam();
     fill_pattern();
     Lens lens;
-    for (int f = 1; f < want.frame; ++f) lens_step(lens, canvas_);
+    for (int f = 1; f < want.frame; ++f) lens_step(lens, machine_.canvas);
     fill_screen(0xFF);
-    lens_step(lens, canvas_);
+    lens_step(lens, machine_.canvas);
     EXPECT_EQ(lens.lens_x, want.lens_x);
     EXPECT_EQ(lens.lens_x_step, want.lens_x_step);
     EXPECT_EQ(lens.lens_y, want.lens_y);
@@ -190,7 +185,7 @@ TEST_P(LensPositions, FrameDrawsTheWindowWhereTheBounceHasIt) {
     EXPECT_EQ(w.bottom, want.top + 50 > 199 ? 199 : want.top + 50);
     // A window on row -1 or 200 leaves that row untouched, even off screen.
     EXPECT_EQ(w.pixels, (want.top < 0 || want.top + 50 > 199) ? 2500 : 2550);
-    EXPECT_EQ(pc_->stray_accesses(), 0u);
+    EXPECT_EQ(machine_.pc.stray_accesses(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -229,11 +224,11 @@ TEST_F(LensFixture, SourcesCarryAcrossSidesAndWrapAroundThePicture) {
         uint16_t source = uint16_t(k.source_row * 320 + k.source_column);
         set_shadow(source, MARK);
         fill_screen(0);
-        draw_lens(canvas_, k.x, k.top);
+        draw_lens(machine_.canvas, k.x, k.top);
         EXPECT_EQ(screen()[(k.top + k.r) * 320 + k.x + k.c], MARK);
         set_shadow(source, 0);
     }
-    EXPECT_EQ(pc_->stray_accesses(), 0u);
+    EXPECT_EQ(machine_.pc.stray_accesses(), 0u);
 }
 
 // Cells whose source lies in 64000..65535 have no picture pixel behind them
@@ -244,7 +239,7 @@ TEST_F(LensFixture, SourcePastTheShadowFrameShowsThePictureBeneath) {
     // Window at column 100, top row -1: cell (4, 24) lies on screen row 3,
     // its entry -1600 points 516 bytes before the picture (offset 65020).
     ASSERT_EQ(entry(4, 24), -1600);
-    draw_lens(canvas_, 100, -1);
+    draw_lens(machine_.canvas, 100, -1);
     int shown = 0;
     for (int r = 1; r < LENS_ROWS; ++r) {
         for (int c = 0; c < LENS_COLUMNS; ++c) {
@@ -257,7 +252,7 @@ TEST_F(LensFixture, SourcePastTheShadowFrameShowsThePictureBeneath) {
     }
     EXPECT_GT(shown, 0);
     EXPECT_EQ(screen()[3 * 320 + 124], shadow()[3 * 320 + 124]);
-    EXPECT_EQ(pc_->stray_accesses(), 0u);
+    EXPECT_EQ(machine_.pc.stray_accesses(), 0u);
 }
 
 TEST_F(LensFixture, MovingWindowLeavesNoTrace) {
@@ -270,9 +265,9 @@ TEST_F(LensFixture, MovingWindowLeavesNoTrace) {
     for (const Move& m : moves) {
         SCOPED_TRACE(m.what);
         copy_shadow_to_screen();
-        draw_lens(canvas_, 120, 70);
+        draw_lens(machine_.canvas, 120, 70);
         ASSERT_FALSE(no_trace_outside(0, 200 + 1));  // the disc changed the picture
-        draw_lens(canvas_, int16_t(120 + m.dx), int16_t(70 + m.dtop));
+        draw_lens(machine_.canvas, int16_t(120 + m.dx), int16_t(70 + m.dtop));
         EXPECT_TRUE(no_trace_outside(120 + m.dx, 70 + m.dtop));
     }
 }
@@ -284,14 +279,14 @@ TEST_F(LensFixture, FullCycleStaysInsideTheShadowFrameAndLeavesNoTrace) {
     copy_shadow_to_screen();
     Lens lens;
     for (int frame = 1; frame <= 36180; ++frame) {
-        lens_step(lens, canvas_);
+        lens_step(lens, machine_.canvas);
         ASSERT_TRUE(no_trace_outside(lens.lens_x, lens.lens_y >> 2)) << "frame " << frame;
         ASSERT_GE(lens.lens_x, 0);
         ASSERT_LE(lens.lens_x, 270);
         ASSERT_GE(lens.lens_y, -2);
         ASSERT_LE(lens.lens_y, 601);
     }
-    EXPECT_EQ(pc_->stray_accesses(), 0u);
+    EXPECT_EQ(machine_.pc.stray_accesses(), 0u);
     Lens fresh;
     EXPECT_EQ(lens.lens_x, fresh.lens_x);
     EXPECT_EQ(lens.lens_x_step, fresh.lens_x_step);

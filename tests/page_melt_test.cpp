@@ -6,21 +6,21 @@
 #include <memory>
 #include <vector>
 
-#include "drawing_support.h"
 #include "intro/effects/page_melt.h"
 #include "intro/effects/scene.h"
+#include "pc/shadow_frame_machine.h"
 #include "test_support.h"
 
 namespace mirax {
 namespace {
 
 // Runs melt steps until the counter reaches `counter`.
-void melt_until(PageMelt& melt, const DrawingBench& bench, int16_t counter) {
+void melt_until(PageMelt& melt, const ShadowFrameMachine& bench, int16_t counter) {
     while (melt.melt_counter < counter) melt_step(melt, bench.canvas);
 }
 
 TEST(PageMelt, HoldsSweepsRowsFortyEightToOneFortySixAndEnds) {
-    DrawingBench bench;
+    ShadowFrameMachine bench;
     for (uint16_t y = 0; y < 200; ++y)
         for (uint16_t x = 0; x < 320; ++x) bench.put(x, y, 66);
     PageMelt melt;
@@ -70,7 +70,7 @@ TEST(PageMelt, OnePassStepsTheTextRampAndLeavesEverythingElse) {
     };
     const Case cases[] = {{66, 67}, {69, 70}, {70, -1}, {71, 72}, {127, 128}, {0, 0},
                           {1, 1},   {37, 37}, {64, 64}, {65, 65}, {128, 128}, {255, 255}};
-    DrawingBench bench;
+    ShadowFrameMachine bench;
     const uint16_t y = 100;
     uint16_t x = 20;
     for (const Case& c : cases) {

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "frontend/png_image.h"
 #include "intro/assets/logo.h"
-#include "intro/core/intro.h"
 #include "intro/core/services.h"
 #include "intro/effects/scene.h"
-#include "pc/virtual_pc.h"
+#include "intro/intro.h"
+#include "pc/shadow_frame_machine.h"
+#include "picture/png_image.h"
 
 namespace mirax {
 namespace {
@@ -46,14 +46,10 @@ PcConfig tracing_ports() {
     return config;
 }
 
-struct SceneFixture {
-    Pc pc{tracing_ports()};
-    Canvas canvas;
-    PaletteBuffer palette = initial_palette_buffer();
+struct SceneFixture : ShadowFrameMachine {
+    PaletteBuffer palette = INITIAL_PALETTE;
 
-    SceneFixture() {
-        canvas.pc = &pc;
-        EXPECT_TRUE(alloc_block(pc, SHADOW_FRAME_PARAGRAPHS, &canvas.shadow_segment));
+    SceneFixture() : ShadowFrameMachine(tracing_ports()) {
         for (uint16_t i = 0; i < SCREEN_BYTES; ++i) {
             pc.write(VIDEO_SEGMENT, i, UNTOUCHED);
             pc.write(canvas.shadow_segment, i, UNTOUCHED);
@@ -61,8 +57,6 @@ struct SceneFixture {
         pc.clear_port_trace();
         build_scene(canvas, palette);
     }
-    const uint8_t* screen() const { return pc.video_memory(); }
-    const uint8_t* shadow() const { return pc.segment_memory(canvas.shadow_segment); }
 };
 
 TEST(Scene, EveryPixelOfScreenAndShadowFrameFollowsTheLayout) {
@@ -169,6 +163,48 @@ TEST(Logo, BitmapsUseOnlyEntries1To96AndTheRuleFadesToTheRight) {
     for (int x = 1; x < 320; ++x) EXPECT_LE(rule[x], rule[x - 1]) << x;
 }
 
+// The dark blues 85..87 (entries 3..5) are single background pixels where
+// the letters meet the sheen: 85 in the corner of a dark edge's step, 86 in
+// a concave corner of the letters, 87 at the tip of a notch. Letter pixels
+// are the edges (entries 1, 2) and the faces (74..96).
+TEST(Logo, DarkBluesMarkStepsCornersAndNotches) {
+    auto letter = [](const uint8_t* bitmap, int x, int y) {
+        if (x < 0 || x >= 320 || y < 0 || y >= 44) return false;
+        const uint8_t e = bitmap[y * 320 + x];
+        return e == 1 || e == 2 || e >= 74;
+    };
+    struct Counts {
+        const uint8_t* bitmap;
+        int step, corner, tip;
+    };
+    for (const Counts& want : {Counts{LOGO_TOP_BITMAP, 5, 9, 5}, Counts{LOGO_BOTTOM_BITMAP, 2, 24, 0}}) {
+        const char* name = want.bitmap == LOGO_TOP_BITMAP ? "top" : "bottom";
+        int step = 0, corner = 0, tip = 0;
+        for (int y = 0; y < 44; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                const uint8_t e = want.bitmap[y * 320 + x];
+                if (e < 3 || e > 5) continue;
+                int letters = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) letters += (dx || dy) && letter(want.bitmap, x + dx, y + dy);
+                if (e == 3) {
+                    ++step;
+                    EXPECT_EQ(want.bitmap[(y - 1) * 320 + x], 2) << name << " (" << x << ", " << y << ")";
+                } else if (e == 4) {
+                    ++corner;
+                    EXPECT_EQ(letters, 5) << name << " (" << x << ", " << y << ")";
+                } else {
+                    ++tip;
+                    EXPECT_GE(letters, 6) << name << " (" << x << ", " << y << ")";
+                }
+            }
+        }
+        EXPECT_EQ(step, want.step) << name;
+        EXPECT_EQ(corner, want.corner) << name;
+        EXPECT_EQ(tip, want.tip) << name;
+    }
+}
+
 // Reads an indexed PNG: its pixels and its PLTE as 8-bit RGB.
 bool read_indexed_png(const std::string& path, std::vector<uint8_t>& pixels, std::vector<uint8_t>& plte) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -209,7 +245,7 @@ TEST(SceneCapture, FirstFramesShowTheSceneThenTheGrid) {
     ASSERT_TRUE(read_indexed_png(dir + "/frame-000000.png", pixels, plte));
     ASSERT_EQ(pixels.size(), 64000u);
     for (int i = 0; i < 64000; ++i) ASSERT_EQ(pixels[i], expected_pixel(i % 320, i / 320)) << i;
-    PaletteBuffer dac = initial_palette_buffer();
+    PaletteBuffer dac = INITIAL_PALETTE;
     std::memcpy(dac.bytes + 246, LOGO_PALETTE, LOGO_PALETTE_BYTES);
     for (int i = 0; i < 768; ++i) ASSERT_EQ(plte[i], dac_to_8bit(dac.bytes[i])) << "PLTE byte " << i;
 

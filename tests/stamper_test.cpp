@@ -80,7 +80,7 @@ struct CheckCase {
 
 class HeaderCheck : public ::testing::TestWithParam<CheckCase> {};
 
-TEST_P(HeaderCheck, Verdict) { EXPECT_EQ(check_mz_image(GetParam().image), GetParam().verdict); }
+TEST_P(HeaderCheck, Verdict) { EXPECT_EQ(check_mz_image(GetParam().image.data(), GetParam().image.size()), GetParam().verdict); }
 
 Bytes not_mz() {
     Bytes image = dos_image();
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Stamper, StampWritesTheRecordAndSignatureAndNothingElse) {
     const Bytes original = dos_image();
     Bytes image = original;
-    stamp_image(image);
+    stamp_image(image.data());
 
     const uint8_t record[] = {0xEA, 0x13, 0xEA, 0x15};
     EXPECT_TRUE(std::equal(record, record + 4, image.begin() + 10));
@@ -143,9 +143,9 @@ TEST(Stamper, StampWritesTheRecordAndSignatureAndNothingElse) {
         EXPECT_EQ(image[i], original[i]) << "offset " << i;
     }
     // A stamped file passes the check again and a second stamp changes nothing.
-    EXPECT_EQ(check_mz_image(image), MzVerdict::Fits);
+    EXPECT_EQ(check_mz_image(image.data(), image.size()), MzVerdict::Fits);
     Bytes twice = image;
-    stamp_image(twice);
+    stamp_image(twice.data());
     EXPECT_EQ(twice, image);
 }
 
@@ -208,7 +208,7 @@ TEST_F(StampFile, StampsAFileThatFits) {
     const StampResult result = stamp_file(path_.c_str(), writer);
     EXPECT_TRUE(result.stamped) << result.reason;
     Bytes expected = dos_image();
-    stamp_image(expected);
+    stamp_image(expected.data());
     EXPECT_EQ(read_file(), expected);
 }
 
@@ -236,7 +236,7 @@ TEST_P(StampWriteFailure, ReportsAndLeavesNoHalfStamp) {
     EXPECT_EQ(result.reason, c.reason);
     EXPECT_EQ(result.reason.find('\n'), std::string::npos);
     Bytes stamped = dos_image();
-    stamp_image(stamped);
+    stamp_image(stamped.data());
     EXPECT_EQ(read_file(), c.left_unchanged ? dos_image() : stamped);
 }
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "intro/assets/exit_screen.h"
-#include "intro/core/intro.h"
 #include "intro/core/services.h"
+#include "intro/intro.h"
 #include "test_support.h"
 
 namespace mirax {

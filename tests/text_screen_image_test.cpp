@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "frontend/text_screen.h"
-#include "frontend/text_screen_image.h"
-#include "frontend/vga_font.h"
+#include "text/text_screen.h"
+#include "text/text_screen_image.h"
+#include "text/vga_font.h"
 
 namespace mirax {
 namespace {

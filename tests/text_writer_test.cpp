@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "drawing_support.h"
 #include "intro/effects/glyph_renderer.h"
 #include "intro/effects/text_writer.h"
+#include "pc/shadow_frame_machine.h"
 #include "test_support.h"
 
 namespace mirax {
@@ -16,20 +16,20 @@ namespace {
 constexpr uint16_t at(int x, int y) { return static_cast<uint16_t>(y * SCREEN_WIDTH + x); }
 
 // Counts the ShadowFrame pixels of `bench` that hold `colour`.
-int count_colour(const DrawingBench& bench, uint8_t colour) {
+int count_colour(const ShadowFrameMachine& bench, uint8_t colour) {
     int count = 0;
     for (uint32_t i = 0; i < SCREEN_BYTES; ++i) count += bench.shadow()[i] == colour;
     return count;
 }
 
-int count_nonzero(const DrawingBench& bench) {
+int count_nonzero(const ShadowFrameMachine& bench) {
     int count = 0;
     for (uint32_t i = 0; i < SCREEN_BYTES; ++i) count += bench.shadow()[i] != 0;
     return count;
 }
 
 TEST(GlyphRenderer, ShadesEveryRunLighterExceptItsRightmostPixel) {
-    DrawingBench bench;
+    ShadowFrameMachine bench;
     // "H" has two-pixel stems in columns 1-2 and 5-6 and a bar on rows 6-7.
     draw_glyph(bench.glyphs, bench.canvas, 'H', 70, at(100, 60));
     EXPECT_EQ(bench.shadow_at(101, 61), 71);
@@ -43,7 +43,7 @@ TEST(GlyphRenderer, ShadesEveryRunLighterExceptItsRightmostPixel) {
 }
 
 TEST(GlyphRenderer, ColourPlusOneWrapsAndShadingIgnoresThePicture) {
-    DrawingBench bench;
+    ShadowFrameMachine bench;
     bench.put(101, 61, 200);
     bench.put(102, 61, 200);
     draw_glyph(bench.glyphs, bench.canvas, 'H', 255, at(100, 60));
@@ -58,13 +58,13 @@ TEST(GlyphRenderer, ColumnSevenReadsTheNextGlyphsColumnZero) {
     // zero word closing the block.
     std::vector<uint8_t> font(FONT, FONT + FONT_BYTES);
     const int u_column0 = ('U' - 0x20) * GLYPH_BYTES;
-    DrawingBench plain;
+    ShadowFrameMachine plain;
     draw_glyph(plain.glyphs, plain.canvas, 'T', 70, at(100, 60));
     EXPECT_EQ(plain.shadow_at(107, 61), 70);
     EXPECT_EQ(plain.shadow_at(106, 61), 71);
     font[u_column0] = 0xFF;
     font[u_column0 + 1] = 0xFF;
-    DrawingBench lit;
+    ShadowFrameMachine lit;
     lit.glyphs.font_pointer = font.data();
     draw_glyph(lit.glyphs, lit.canvas, 'T', 70, at(100, 60));
     EXPECT_EQ(lit.shadow_at(107, 61), 71);
@@ -73,7 +73,7 @@ TEST(GlyphRenderer, ColumnSevenReadsTheNextGlyphsColumnZero) {
     const int z_column7 = ('Z' - 0x20) * GLYPH_BYTES + 14;
     font[z_column7] = 0x00;
     font[z_column7 + 1] = 0x40;  // row 1
-    DrawingBench last;
+    ShadowFrameMachine last;
     last.glyphs.font_pointer = font.data();
     draw_glyph(last.glyphs, last.canvas, 'Z', 70, at(100, 60));
     EXPECT_EQ(last.shadow_at(107, 61), 70);
@@ -81,13 +81,13 @@ TEST(GlyphRenderer, ColumnSevenReadsTheNextGlyphsColumnZero) {
 
 TEST(GlyphRenderer, LowerCaseDrawsAsCapitalsAndOtherCodesDrawNothing) {
     for (uint8_t letter = 'a'; letter <= 'z'; ++letter) {
-        DrawingBench lower, upper;
+        ShadowFrameMachine lower, upper;
         draw_glyph(lower.glyphs, lower.canvas, letter, 70, at(50, 70));
         draw_glyph(upper.glyphs, upper.canvas, static_cast<uint8_t>(letter - 0x20), 70, at(50, 70));
         EXPECT_EQ(std::memcmp(lower.shadow(), upper.shadow(), SCREEN_BYTES), 0) << letter;
         EXPECT_GT(count_nonzero(lower), 0) << letter;
     }
-    DrawingBench bench;
+    ShadowFrameMachine bench;
     for (int code = 0; code < 256; ++code) {
         const bool in_font = (code >= 0x20 && code <= 0x5A) || (code >= 0x61 && code <= 0x7A);
         if (!in_font) draw_glyph(bench.glyphs, bench.canvas, static_cast<uint8_t>(code), 70, at(50, 70));
@@ -96,7 +96,7 @@ TEST(GlyphRenderer, LowerCaseDrawsAsCapitalsAndOtherCodesDrawNothing) {
 }
 
 TEST(GlyphRenderer, DropsPixelsAtOrBeyondTheEndOfTheShadowFrame) {
-    DrawingBench bench;
+    ShadowFrameMachine bench;
     draw_glyph(bench.glyphs, bench.canvas, 'H', 70, at(100, 195));  // rows 195..208
     EXPECT_EQ(bench.shadow_at(101, 199), 71);
     EXPECT_EQ(bench.pc.stray_accesses(), 0u);
@@ -105,7 +105,7 @@ TEST(GlyphRenderer, DropsPixelsAtOrBeyondTheEndOfTheShadowFrame) {
 
 // A writer typing a block of the test's own.
 struct Typing {
-    DrawingBench bench;
+    ShadowFrameMachine bench;
     TextWriter writer;
     PageMelt melt;
     explicit Typing(const std::vector<uint8_t>& text) : block(text) { writer.text = block.data(); }
@@ -195,7 +195,7 @@ TEST(TextWriter, EveryGlyphCodeTakesAFetchAndACellDrawnOrNot) {
     EXPECT_EQ(typing.writer.slots[4].offset, at(10 + 4 * 7, 64));
     typing.steps(5 * 6);
     // Only the lower-case letter drew, as a capital.
-    DrawingBench capital;
+    ShadowFrameMachine capital;
     draw_glyph(capital.glyphs, capital.canvas, 'A', 66, at(38, 64));
     EXPECT_EQ(std::memcmp(typing.bench.shadow(), capital.shadow(), SCREEN_BYTES), 0);
 }
@@ -231,7 +231,7 @@ TEST(TextWriter, EndOfPageEmptiesTheSlotsWhichThenDrawNothing) {
     typing.steps(10);
     // Emptied slots hold code 0 at offset 0 and draw nothing: only the
     // three glyphs are on the picture.
-    DrawingBench expected;
+    ShadowFrameMachine expected;
     draw_glyph(expected.glyphs, expected.canvas, 'H', 66, at(10, 64));
     draw_glyph(expected.glyphs, expected.canvas, 'A', 66, at(10, 64));
     draw_glyph(expected.glyphs, expected.canvas, 'B', 66, at(17, 64));

@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "frontend/progress_bar.h"
-#include "frontend/sharp_scale.h"
+#include "apps/capture/progress_bar.h"
+#include "picture/sharp_scale.h"
 
 namespace mirax {
 namespace {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "audio_support.h"
-#include "frontend/opl_chip.h"
-#include "frontend/opl_render.h"
-#include "intro/core/intro.h"
+#include "intro/intro.h"
+#include "sound/opl_chip.h"
+#include "sound/opl_render.h"
 
 namespace mirax {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "intro/core/intro.h"
 #include "intro/core/services.h"
+#include "intro/intro.h"
 #include "pc/virtual_pc.h"
 #include "test_support.h"
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <memory>
 
-#include "intro/core/intro.h"
 #include "intro/core/services.h"
+#include "intro/intro.h"
 #include "pc/virtual_pc.h"
 
 namespace mirax {

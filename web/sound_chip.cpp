@@ -15,7 +15,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "frontend/sound_timing.h"
+#include "sound/dc_blocker.h"
+#include "sound/sound_timing.h"
 
 extern "C" {
 #include "nukedopl.h"
@@ -37,6 +38,7 @@ struct QueuedWrite {
 struct SoundStream {
     opl3_chip chip{};
     uint32_t rate_hz = 48000;
+    mirax::DcBlocker output_stage{48000};
     uint64_t position = 0;
     QueuedWrite queue[QUEUE_WRITES]{};
     uint32_t head = 0;  // next write to play
@@ -55,7 +57,7 @@ void render_samples(uint32_t offset, uint32_t count) {
     OPL3_GenerateStream(&stream.chip, stream.stereo, count);
     for (uint32_t i = 0; i < count; ++i) {
         int16_t mono = int16_t((int32_t(stream.stereo[2 * i]) + stream.stereo[2 * i + 1]) >> 1);
-        stream.output[offset + i] = float(mono) * (1.0f / 32768.0f);
+        stream.output[offset + i] = float(stream.output_stage.step(mono)) * (1.0f / 32768.0f);
     }
     stream.position += count;
 }
@@ -66,6 +68,7 @@ extern "C" {
 
 __attribute__((export_name("sound_start"))) void sound_start(uint32_t rate_hz) {
     stream.rate_hz = rate_hz;
+    stream.output_stage = mirax::DcBlocker(rate_hz);
     OPL3_Reset(&stream.chip, rate_hz);
     stream.position = 0;
     stream.head = stream.tail = 0;

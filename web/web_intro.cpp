@@ -14,11 +14,12 @@
 #include <array>
 #include <vector>
 
-#include "frontend/png_image.h"
-#include "frontend/text_screen.h"
-#include "frontend/text_screen_image.h"
+#include "intro/core/hardware.h"
 #include "intro/core/intro.h"
 #include "pc/virtual_pc.h"
+#include "picture/png_image.h"
+#include "text/text_screen.h"
+#include "text/text_screen_image.h"
 
 extern "C" {
 // Returns when frame `frames_done` may be followed by the next one; may
@@ -28,16 +29,14 @@ void web_wait(uint32_t frames_done);
 
 namespace {
 
-constexpr int FRAME_WIDTH = 320;
-constexpr int FRAME_HEIGHT = 200;
-constexpr size_t FRAME_PIXELS = size_t(FRAME_WIDTH) * FRAME_HEIGHT;
+constexpr size_t FRAME_PIXELS = mirax::MODE13H_BYTES;
 // Frames kept for drawing: the intro runs ahead of the picture by the
 // page's look-ahead plus the audio output latency, well under half a second.
 constexpr uint32_t KEPT_FRAMES = 32;
 
 struct FrameSnapshot {
     std::array<uint8_t, FRAME_PIXELS> indices{};
-    std::array<uint8_t, 768> dac{};
+    std::array<uint8_t, mirax::DAC_BYTES> dac{};
 };
 
 class WebObserver : public mirax::PcObserver {
@@ -60,8 +59,8 @@ public:
     const uint8_t* frame_rgba(uint32_t frame) {
         if (!have_frame_ || frame > latest_frame_ || latest_frame_ - frame >= KEPT_FRAMES) return nullptr;
         const FrameSnapshot& slot = frames_[frame % KEPT_FRAMES];
-        uint32_t colours[256];
-        for (int i = 0; i < 256; ++i) {
+        uint32_t colours[mirax::DAC_COLOURS];
+        for (int i = 0; i < mirax::DAC_COLOURS; ++i) {
             // Little-endian words: red, green, blue, alpha in memory order.
             colours[i] = uint32_t(mirax::dac_to_8bit(slot.dac[size_t(i) * 3])) |
                          uint32_t(mirax::dac_to_8bit(slot.dac[size_t(i) * 3 + 1])) << 8 |

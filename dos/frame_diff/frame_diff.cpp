@@ -9,24 +9,23 @@
 #include <cstdio>
 #include <vector>
 
-#include "frontend/png_image.h"
+#include "intro/core/hardware.h"
+#include "picture/png_image.h"
+
+using namespace mirax;
 
 namespace {
 
-constexpr int WIDTH = 320;
-constexpr int HEIGHT = 200;
-constexpr size_t PIXELS = size_t(WIDTH) * HEIGHT;
-constexpr size_t DAC_BYTES = 768;
 constexpr int MAX_REPORTED = 5;
 
 bool read_dump(const char* path, std::vector<uint8_t>& dump) {
     std::FILE* f = std::fopen(path, "rb");
     if (!f) return false;
-    dump.assign(PIXELS + DAC_BYTES + 1, 0);
+    dump.assign(size_t(MODE13H_BYTES) + DAC_BYTES + 1, 0);
     size_t n = std::fread(dump.data(), 1, dump.size(), f);
     std::fclose(f);
     dump.resize(n);
-    return n == PIXELS + DAC_BYTES;
+    return n == size_t(MODE13H_BYTES) + DAC_BYTES;
 }
 
 // Reads an 8-bit indexed 320x200 PNG: pixel indices and its 256 colours.
@@ -41,13 +40,13 @@ bool read_indexed_png(const char* path, std::vector<uint8_t>& pixels, std::vecto
         png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
         png_colorp palette = nullptr;
         int count = 0;
-        if (png_get_image_width(png, info) == WIDTH && png_get_image_height(png, info) == HEIGHT &&
+        if (png_get_image_width(png, info) == MODE13H_WIDTH && png_get_image_height(png, info) == MODE13H_HEIGHT &&
             png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8 &&
             png_get_PLTE(png, info, &palette, &count) && count == 256) {
             png_bytepp rows = png_get_rows(png, info);
-            pixels.resize(PIXELS);
-            for (int y = 0; y < HEIGHT; ++y)
-                for (int x = 0; x < WIDTH; ++x) pixels[size_t(y) * WIDTH + x] = rows[y][x];
+            pixels.resize(size_t(MODE13H_BYTES));
+            for (int y = 0; y < MODE13H_HEIGHT; ++y)
+                for (int x = 0; x < MODE13H_WIDTH; ++x) pixels[size_t(y) * MODE13H_WIDTH + x] = rows[y][x];
             colours.assign(palette, palette + 256);
             ok = true;
         }
@@ -68,7 +67,7 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> pixels;
     std::vector<png_color> colours;
     if (!read_dump(argv[1], dump)) {
-        std::fprintf(stderr, "mirax-dos-diff: %s: not a %zu-byte frame dump\n", argv[1], PIXELS + DAC_BYTES);
+        std::fprintf(stderr, "mirax-dos-diff: %s: not a %zu-byte frame dump\n", argv[1], size_t(MODE13H_BYTES) + DAC_BYTES);
         return 2;
     }
     if (!read_indexed_png(argv[2], pixels, colours)) {
@@ -76,14 +75,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     int pixel_diffs = 0;
-    for (size_t i = 0; i < PIXELS; ++i) {
+    for (size_t i = 0; i < size_t(MODE13H_BYTES); ++i) {
         if (dump[i] == pixels[i]) continue;
         if (pixel_diffs++ < MAX_REPORTED)
-            std::printf("pixel (%zu,%zu): DOS %u, capture %u\n", i % WIDTH, i / WIDTH, dump[i], pixels[i]);
+            std::printf("pixel (%zu,%zu): DOS %u, capture %u\n", i % MODE13H_WIDTH, i / MODE13H_WIDTH, dump[i], pixels[i]);
     }
     int colour_diffs = 0;
     for (int c = 0; c < 256; ++c) {
-        const uint8_t* dac = &dump[PIXELS + size_t(c) * 3];
+        const uint8_t* dac = &dump[size_t(MODE13H_BYTES) + size_t(c) * 3];
         const png_color& p = colours[size_t(c)];
         if (mirax::dac_to_8bit(dac[0]) == p.red && mirax::dac_to_8bit(dac[1]) == p.green &&
             mirax::dac_to_8bit(dac[2]) == p.blue)

@@ -36,9 +36,13 @@ stamp() {  # stamp DIR (holding mirax.exe)
   fi
 }
 
-# dosbox_conf FILE CYCLES: a configuration with a fixed cycles setting, the
-# AdLib on, screenshots into $WORK/captures and nothing in [autoexec].
+# dosbox_conf FILE CYCLES: a configuration with a fixed cycles setting (or
+# DOSBox's own processor settings, core=auto and cycles=auto, for CYCLES
+# "auto"), the AdLib on, screenshots into $WORK/captures and nothing in
+# [autoexec].
 dosbox_conf() {
+  local core=normal cycles="fixed $2"
+  [ "$2" != auto ] || { core=auto cycles=auto; }
   cat > "$1" <<CONF
 [sdl]
 fullscreen=false
@@ -50,9 +54,9 @@ captures=$WORK/captures
 [render]
 frameskip=0
 [cpu]
-core=normal
+core=$core
 cputype=auto
-cycles=fixed $2
+cycles=$cycles
 [sblaster]
 oplmode=auto
 [speaker]

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The unmodified, stamped mirax.exe in a DOSBox window under Xvfb: the
-# intro runs until a real Esc key press (held a tenth of a second, as a
+# The unmodified, stamped mirax.exe in a DOSBox window under Xvfb, with
+# DOSBox's own processor settings (as a user runs it): the intro runs until a real Esc key press (held a tenth of a second, as a
 # program polling port 60h once per frame needs), Ctrl+F5 saves a screenshot
 # of the running intro first, and the program returns 0.
 set -euo pipefail
@@ -33,7 +33,7 @@ mkdir "$WORK/c" "$WORK/captures"
 cp "$DOS_EXE" "$WORK/c/mirax.exe"
 stamp "$WORK/c"
 run_and_record "MIRAX.EXE" RC.TXT > "$WORK/c/RUN.BAT"
-dosbox_conf "$WORK/window.conf" 30000
+dosbox_conf "$WORK/window.conf" auto
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/audio.raw" SDL_DISKAUDIODELAY=23 \
   dosbox -conf "$WORK/window.conf" -c "mount c $WORK/c" -c "c:" -c "call RUN.BAT" -c exit \
   >"$WORK/dosbox.log" 2>&1 &

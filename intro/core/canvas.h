@@ -5,13 +5,14 @@
 
 #include <stdint.h>
 
+#include "intro/core/hardware.h"
 #include "intro/core/platform.h"
 
 namespace mirax {
 
-constexpr uint16_t SCREEN_WIDTH = 320;
-constexpr uint16_t SCREEN_HEIGHT = 200;
-constexpr uint16_t SCREEN_BYTES = 64000;  // also the size of the ShadowFrame
+constexpr uint16_t SCREEN_WIDTH = MODE13H_WIDTH;
+constexpr uint16_t SCREEN_HEIGHT = MODE13H_HEIGHT;
+constexpr uint16_t SCREEN_BYTES = MODE13H_BYTES;  // also the size of the ShadowFrame
 
 struct Canvas {
     Pc* pc = nullptr;

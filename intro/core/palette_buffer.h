@@ -20,7 +20,4 @@ struct PaletteBuffer {
     uint8_t bytes[PALETTE_BYTES];
 };
 
-// The palette as loaded: colours 66..73 set, every other byte 0.
-PaletteBuffer initial_palette_buffer();
-
 }  // namespace mirax

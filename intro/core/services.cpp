@@ -43,7 +43,7 @@ void wait_retrace(Pc& pc) {
 
 void upload_palette(Pc& pc, const PaletteBuffer& palette, uint16_t count) {
     port_out(pc, DAC_WRITE_INDEX_PORT, 0);
-    for (uint16_t i = 0; i < count; ++i) port_out(pc, DAC_DATA_PORT, palette.bytes[i]);
+    port_out_block(pc, DAC_DATA_PORT, palette.bytes, count);
 }
 
 void blank_dac(Pc& pc) {

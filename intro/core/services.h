@@ -5,25 +5,11 @@
 
 #include <stdint.h>
 
+#include "intro/core/hardware.h"
 #include "intro/core/palette_buffer.h"
 #include "intro/core/platform.h"
 
 namespace mirax {
-
-// VGA DAC: write index 3C8h, then three data bytes per colour to 3C9h.
-constexpr uint16_t DAC_WRITE_INDEX_PORT = 0x3C8;
-constexpr uint16_t DAC_DATA_PORT = 0x3C9;
-// Input status register 1: bit 3 is set during vertical retrace.
-constexpr uint16_t INPUT_STATUS_PORT = 0x3DA;
-constexpr uint8_t VERTICAL_RETRACE_BIT = 0x08;
-// Keyboard controller data port: last set-1 scan code received.
-constexpr uint16_t KEYBOARD_DATA_PORT = 0x60;
-constexpr uint8_t ESC_MAKE_CODE = 0x01;
-// Master 8259 interrupt mask register: bit n masks IRQn.
-constexpr uint16_t IRQ_MASK_PORT = 0x21;
-
-constexpr uint8_t VIDEO_MODE_13H = 0x13;
-constexpr uint8_t VIDEO_MODE_TEXT = 0x03;
 
 // True on a 386 or later. Leaves the interrupt and direction flags clear.
 bool cpu_is_386(Pc& pc);

@@ -9,13 +9,9 @@ constexpr int16_t LENS_Y_SPEED = 3;  // quarter rows per frame
 
 // The row of cells at screen offset `row_origin` whose sources all lie in
 // the ShadowFrame without wrapping: one table read, one addition, one read
-// and one write per cell.
+// and one write per cell, as one block operation of the machine.
 void draw_plain_row(const Canvas& canvas, const int16_t* entries, uint16_t row_origin) {
-    for (int16_t c = 0; c < LENS_COLUMNS; ++c) {
-        uint16_t destination = uint16_t(row_origin + c);
-        uint16_t source = uint16_t(destination + entries[c]);
-        screen_pixel(canvas, destination, shadow_pixel(canvas, source));
-    }
+    mem_gather(*canvas.pc, VIDEO_SEGMENT, canvas.shadow_segment, row_origin, entries, LENS_COLUMNS);
 }
 
 // A row near the top or bottom of the picture, where a source offset can
@@ -24,12 +20,8 @@ void draw_plain_row(const Canvas& canvas, const int16_t* entries, uint16_t row_o
 // picture pixel behind it; such a cell shows the ShadowFrame byte at its own
 // position, the plain picture beneath it, as a cell outside the disc does.
 void draw_edge_row(const Canvas& canvas, const int16_t* entries, uint16_t row_origin) {
-    for (int16_t c = 0; c < LENS_COLUMNS; ++c) {
-        uint16_t destination = uint16_t(row_origin + c);
-        uint16_t source = uint16_t(destination + entries[c]);
-        if (source >= SCREEN_BYTES) source = destination;
-        screen_pixel(canvas, destination, shadow_pixel(canvas, source));
-    }
+    mem_gather_clamped(*canvas.pc, VIDEO_SEGMENT, canvas.shadow_segment, row_origin, entries,
+                       LENS_COLUMNS, SCREEN_BYTES);
 }
 
 // One coordinate of the bounce: a new position at or above `limit` turns

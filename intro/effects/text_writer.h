@@ -41,4 +41,15 @@ void fetch_glyph(TextWriter& writer, PageMelt& melt);
 void text_step(TextWriter& writer, const GlyphRenderer& renderer, const Canvas& canvas,
                PageMelt& melt);
 
+// One frame of the text area: the melt step while a melt runs, otherwise a
+// typing step; never both, so no glyph is typed onto a melting page.
+inline void type_or_melt(TextWriter& writer, const GlyphRenderer& renderer, const Canvas& canvas,
+                         PageMelt& melt) {
+    if (melt.melt_flag == 1) {
+        melt_step(melt, canvas);
+    } else {
+        text_step(writer, renderer, canvas, melt);
+    }
+}
+
 }  // namespace mirax

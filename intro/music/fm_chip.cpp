@@ -6,9 +6,9 @@ namespace mirax {
 
 void fm_write(Pc& pc, uint8_t reg, uint8_t value) {
     port_out(pc, FM_INDEX_PORT, reg);
-    for (uint8_t i = 0; i < FM_INDEX_WAIT_READS; ++i) (void)port_in(pc, FM_INDEX_PORT);
+    port_in_repeat(pc, FM_INDEX_PORT, FM_INDEX_WAIT_READS);
     port_out(pc, FM_DATA_PORT, value);
-    for (uint8_t i = 0; i < FM_DATA_WAIT_READS; ++i) (void)port_in(pc, FM_DATA_PORT);
+    port_in_repeat(pc, FM_DATA_PORT, FM_DATA_WAIT_READS);
 }
 
 void fm_write_pair(Pc& pc, uint8_t reg, uint8_t first, uint8_t second) {

@@ -8,13 +8,12 @@
 
 #include <stdint.h>
 
+#include "intro/core/hardware.h"
 #include "intro/core/platform.h"
 
 namespace mirax {
 
-// 388h selects a register (index), 389h writes the selected register (data).
-constexpr uint16_t FM_INDEX_PORT = 0x388;
-constexpr uint16_t FM_DATA_PORT = 0x389;
+// FM_INDEX_PORT (388h) selects a register, FM_DATA_PORT (389h) writes it.
 constexpr uint8_t FM_INDEX_WAIT_READS = 7;
 constexpr uint8_t FM_DATA_WAIT_READS = 30;
 

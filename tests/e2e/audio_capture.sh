@@ -8,11 +8,18 @@ mirax=$build/apps/mirax
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+# The mean of raw 16-bit samples, rounded to a whole number.
+mean_of() { od -An -v -t d2 -w2 "$1" | awk '{ s += $1; n++ } END { printf "%d\n", n ? s / n : 0 }'; }
 
 # A whole pass as WAV and VGM, and Debian's adplay takes the VGM.
 "$capture" --frames 4097 --wav "$dir/t.wav" --vgm "$dir/t.vgm" || fail "capture exit $?"
 [ "$(soxi -r "$dir/t.wav")" = 49716 ] || fail "WAV rate"
 [ "$(soxi -s "$dir/t.wav")" = 2906932 ] || fail "WAV length $(soxi -s "$dir/t.wav") samples, not frames 0..4097"
+# The card's coupling lets no DC through: the emulator's own output has a
+# mean of about +1,361 over a pass; within 0.1% of full scale here.
+sox "$dir/t.wav" -t raw "$dir/t.raw"
+mean=$(mean_of "$dir/t.raw")
+[ "$mean" -ge -33 ] && [ "$mean" -le 33 ] || fail "the pass has a DC of $mean"
 if command -v adplay >/dev/null; then
     adplay -O disk -d "$dir/out.wav" -e nuked --stereo --16bit -f 49716 "$dir/t.vgm" >"$dir/adplay.log" 2>&1 ||
         { cat "$dir/adplay.log"; fail "adplay refused the VGM"; }
@@ -53,6 +60,12 @@ fi
 chmod u+w "$dir/w"
 [ -z "$(ls "$dir/w" | grep tmp)" ] || fail "temporary files left: $(ls "$dir/w")"
 
+if [ -n "${MIRAX_WITHOUT_PLAYER:-}" ]; then
+    echo "mirax is not built (no SDL2 development files): its sound checks skipped"
+    echo PASS
+    exit 0
+fi
+
 # mirax with no audio device runs on and says so once. Closing the window
 # (SIGINT here) is Esc.
 SDL_AUDIODRIVER=nosuchdriver SDL_VIDEODRIVER=offscreen timeout -s INT 2 "$mirax" >/dev/null 2>"$dir/err"
@@ -72,4 +85,7 @@ SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$dir/live.raw" SDL_VIDEODRIVER=offscreen
 grep -q "running without sound" "$dir/err" && fail "the disk driver was not taken"
 loud=$(od -An -v -t d2 -w2 "$dir/live.raw" | awk '$1 > 2000 || $1 < -2000 { n++ } END { print n + 0 }')
 [ "$loud" -gt 1000 ] || fail "the live sound is silent ($loud loud samples)"
+# Live sound goes through the card's coupling too (about +700 without it).
+mean=$(mean_of "$dir/live.raw")
+[ "$mean" -ge -150 ] && [ "$mean" -le 150 ] || fail "the live sound has a DC of $mean"
 echo PASS

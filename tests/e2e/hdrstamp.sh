@@ -72,6 +72,84 @@ run "$dir" "$stamp"
 [ "$rc" -eq 0 ] || fail "twice: exit status $rc ($err)"
 cmp -s "$work/fits.once" "$dir/mirax.exe" || fail "twice: second stamp changed the file"
 
+# --- Standard output that cannot take the message ---------------------------
+# The stamp is on disk before the message is written. A reader that has gone
+# is not an error (status 0, not death by SIGPIPE); a full disk is (status 1,
+# one line). The file is stamped either way.
+dir=$work/reader_gone
+mkdir "$dir"
+mz "$dir/mirax.exe"
+# The sleep lets `true` exit before hdrstamp writes.
+(cd "$dir" && { sleep 0.3; "$stamp" 2> "$dir.err"; echo $? > "$dir.rc"; } | true)
+rc=$(cat "$dir.rc")
+[ "$rc" -eq 0 ] || fail "reader gone: exit status $rc, expected 0"
+[ ! -s "$dir.err" ] || fail "reader gone: standard error: $(cat "$dir.err")"
+cmp -s "$expected" "$dir/mirax.exe" || fail "reader gone: file not stamped"
+
+if [ -w /dev/full ]; then
+    dir=$work/full_output
+    mkdir "$dir"
+    mz "$dir/mirax.exe"
+    err=$( (cd "$dir" && "$stamp" > /dev/full) 2>&1)
+    rc=$?
+    [ "$rc" -eq 1 ] || fail "full output: exit status $rc, expected 1"
+    [[ $err == *"stamped, but the message could not be written: No space left on device" ]] ||
+        fail "full output: error line: $err"
+    cmp -s "$expected" "$dir/mirax.exe" || fail "full output: file not stamped"
+fi
+
+# --- Names in another case ---------------------------------------------------
+# A file copied from a DOS disk arrives as MIRAX.EXE: when no mirax.exe is
+# there, the one name that differs only in case is stamped, and the lines
+# name it; an exact mirax.exe wins; several candidates are refused.
+for name in MIRAX.EXE Mirax.Exe; do
+    dir=$work/case-$name
+    mkdir "$dir"
+    mz "$dir/$name"
+    cp "$dir/$name" "$work/case.orig"
+    run "$dir" "$stamp"
+    [ "$rc" -eq 0 ] || fail "$name: exit status $rc ($err)"
+    printf 'Modification complete' | cmp -s - "$out" || fail "$name: no 'Modification complete'"
+    cp "$work/case.orig" "$work/case.expected"
+    poke "$work/case.expected" 10 '\xea\x13\xea\x15'
+    poke "$work/case.expected" 30 'MIRAX.EXE by Kael Morro/Quiet Assembly*Greetz, IRC\x1a'
+    cmp -s "$work/case.expected" "$dir/$name" || fail "$name: not stamped exactly"
+    [ "$(ls "$dir")" = "$name" ] || fail "$name: directory now holds: $(ls "$dir")"
+done
+
+dir=$work/case-refused
+mkdir "$dir"
+printf 'hello, world\n' > "$dir/MIRAX.EXE"
+cp "$dir/MIRAX.EXE" "$work/case-refused.orig"
+run "$dir" "$stamp"
+[ "$rc" -eq 1 ] || fail "refused MIRAX.EXE: exit status $rc"
+[ "$err" = 'hdrstamp: MIRAX.EXE: not an MZ executable (no "MZ" signature)' ] || fail "refused MIRAX.EXE: said: $err"
+cmp -s "$work/case-refused.orig" "$dir/MIRAX.EXE" || fail "refused MIRAX.EXE: file changed"
+
+dir=$work/case-exact
+mkdir "$dir"
+mz "$dir/mirax.exe"
+mz "$dir/MIRAX.EXE"
+cp "$dir/MIRAX.EXE" "$work/case-exact.orig"
+run "$dir" "$stamp"
+[ "$rc" -eq 0 ] || fail "exact and upper case: exit status $rc ($err)"
+cmp -s "$work/case-exact.orig" "$dir/MIRAX.EXE" || fail "exact and upper case: MIRAX.EXE changed"
+cmp -s "$work/case-exact.orig" "$dir/mirax.exe" && fail "exact and upper case: mirax.exe not stamped"
+
+dir=$work/case-several
+mkdir "$dir"
+mz "$dir/MIRAX.EXE"
+mz "$dir/Mirax.exe"
+cp "$dir/MIRAX.EXE" "$work/case-several.orig"
+run "$dir" "$stamp"
+[ "$rc" -eq 1 ] || fail "several: exit status $rc"
+[ ! -s "$out" ] || fail "several: printed to standard output: $(cat "$out")"
+[ "$err" = "hdrstamp: mirax.exe: no such file, and several names differ from it only in case (MIRAX.EXE, Mirax.exe); rename the one to stamp to mirax.exe" ] ||
+    fail "several: said: $err"
+for name in MIRAX.EXE Mirax.exe; do
+    cmp -s "$work/case-several.orig" "$dir/$name" || fail "several: $name changed"
+done
+
 # --- Refusals and failures --------------------------------------------------
 # check NAME REASON LAUNCHER...: runs the prepared $dir, expects status 1
 # (2 for usage), no standard output, exactly one error line naming

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # `cmake --install` into a temporary prefix puts the programs, the manual
-# pages, the desktop entry and its icon where a desktop finds them.
+# pages, the desktop entry and its icon where a desktop finds them, and the
+# two DOS programs under share/mirax/dos.
 set -euo pipefail
 build=$1
 prefix=$(mktemp -d)
@@ -11,7 +12,9 @@ status=0
 expect() {
   if [ ! -s "$prefix/$1" ]; then echo "missing or empty: $1"; status=1; fi
 }
-for program in mirax mirax-capture hdrstamp; do
+programs=(mirax mirax-capture hdrstamp)
+[ -z "${MIRAX_WITHOUT_PLAYER:-}" ] || programs=(mirax-capture hdrstamp)
+for program in "${programs[@]}"; do
   expect "bin/$program"
   [ -x "$prefix/bin/$program" ] || { echo "not executable: bin/$program"; status=1; }
 done
@@ -20,6 +23,13 @@ expect share/man/man1/mirax-capture.1
 expect share/man/man1/hdrstamp.1
 expect share/applications/mirax.desktop
 expect share/icons/hicolor/256x256/apps/mirax.png
+
+# The DOS programs, when the build made them, as built.
+for program in mirax.exe hdrstamp.exe; do
+  [ -f "$build/dos/$program" ] || continue
+  expect "share/mirax/dos/$program"
+  cmp -s "$build/dos/$program" "$prefix/share/mirax/dos/$program" || { echo "share/mirax/dos/$program differs from the build's"; status=1; }
+done
 
 # The entry starts the installed program and names the installed icon.
 grep -qx 'Exec=mirax' "$prefix/share/applications/mirax.desktop" || { echo "desktop entry: wrong Exec"; status=1; }

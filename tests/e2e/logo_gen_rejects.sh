@@ -8,6 +8,7 @@ gen=$build/tools/logo_gen/logo_gen
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 fail=0
+. "$(dirname "$0")/lib/generator.sh"
 
 header='symbol LOGO_TEST
 text AB
@@ -27,18 +28,7 @@ glyph_b='glyph B
 end'
 
 # name | expected message | source text
-check() {
-    local name=$1 expected=$2 source=$3
-    printf '%s\n' "$source" >"$dir/$name.txt"
-    if "$gen" "$dir/$name.txt" "$dir/$name.cpp" 2>"$dir/$name.err"; then
-        echo "FAIL $name: accepted"; fail=1
-    elif ! grep -qF "$dir/$name.txt:$expected" "$dir/$name.err"; then
-        echo "FAIL $name: wrong message: $(cat "$dir/$name.err")"; fail=1
-    fi
-    if [ -e "$dir/$name.cpp" ] || [ -e "$dir/$name.cpp.part" ]; then
-        echo "FAIL $name: left output behind"; fail=1
-    fi
-}
+check() { expect_refusal "$gen" cpp "$@"; }
 
 check ragged_row "9: row is 3 wide, the glyph's first row 4" "$header
 glyph A

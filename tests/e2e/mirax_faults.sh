@@ -3,7 +3,8 @@
 # end it as Esc does (status 0, the credits on standard output, nothing on
 # standard error: the intro's own shutdown ran); a closed standard output, a
 # pipe whose reader has gone and a full disk cost no crash and keep status
-# 0; a missing audio device leaves the intro running silently with one note.
+# 0; a missing audio device leaves the intro running silently with one note;
+# an Esc tap ends it as a held Esc does.
 # (No display and a closed window are in mirax_window.sh.)
 #
 # Usage: mirax_faults.sh BUILD_DIR   (exit 77: skipped, tools missing)
@@ -11,6 +12,7 @@ set -uo pipefail
 
 build=${1:?usage: mirax_faults.sh BUILD_DIR}
 mirax=$build/apps/mirax
+[ -z "${MIRAX_WITHOUT_PLAYER:-}" ] || { echo "SKIP: mirax is not built (no SDL2 development files)"; exit 77; }
 for tool in Xvfb xdotool timeout; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (packages xvfb, xdotool)"; exit 77; }
 done
@@ -92,6 +94,16 @@ wait "$reader"
 [ "$status" = 0 ] && credits "$work/read.out" && pass "standard output a pipe: status 0, the credits through it" ||
   fail "standard output a pipe: status $status, $(wc -l <"$work/read.out") lines through it"
 
+# A pacing log that cannot be written is reported; the run is unaffected.
+MIRAX_PACING_LOG=/dev/full timeout -k 5 60 "$mirax" >/dev/null 2>"$work/log.err" &
+mirax_pid=$!
+signal_and_wait TERM "pacing log on /dev/full"
+if [ "$status" = 0 ] && grep -q "cannot write the pacing log /dev/full: No space left on device" "$work/log.err"; then
+  pass "pacing log on /dev/full: status 0, '$(cat "$work/log.err")'"
+else
+  fail "pacing log on /dev/full: status $status, stderr: $(head -3 "$work/log.err")"
+fi
+
 # 3. No audio device: the intro runs without sound and says so once.
 SDL_AUDIODRIVER=no-such-driver timeout -k 5 60 "$mirax" >"$work/silent.out" 2>"$work/silent.err" &
 mirax_pid=$!
@@ -102,6 +114,30 @@ if [ "$status" = 0 ] && credits "$work/silent.out" && [ "$(wc -l <"$work/silent.
 else
   fail "no audio device: status $status, stderr: $(head -3 "$work/silent.err")"
 fi
+
+# 4. An Esc tap: press and release come within one frame, and the press
+# must still reach the intro and end it, every time.
+for run in 1 2 3; do
+  timeout -k 5 60 "$mirax" >"$work/tap.out" 2>"$work/tap.err" &
+  mirax_pid=$!
+  if wait_for_window; then
+    sleep 0.5
+    xdotool key --window "$(xdotool search --name '^mirax$' | head -1)" Escape
+    for _ in $(seq 50); do kill -0 "$mirax_pid" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$mirax_pid" 2>/dev/null; then
+      fail "Esc tap $run: still running 5 s after the tap"
+      kill -TERM "$mirax_pid"
+    fi
+  else
+    fail "Esc tap $run: no window appeared"
+    kill -KILL "$mirax_pid" 2>/dev/null
+  fi
+  wait "$mirax_pid"
+  status=$?
+  mirax_pid=""
+  [ "$status" = 0 ] && credits "$work/tap.out" || fail "Esc tap $run: status $status"
+done
+[ "$failures" -eq 0 ] && pass "three Esc taps: each ended the intro"
 
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
 echo "all fault checks passed"

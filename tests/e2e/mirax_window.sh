@@ -12,6 +12,7 @@ mirax=$build/apps/mirax
 capture=$build/apps/mirax-capture
 closer=$build/tests/x11-close-window
 
+[ -z "${MIRAX_WITHOUT_PLAYER:-}" ] || { echo "SKIP: mirax is not built (no SDL2 development files)"; exit 77; }
 for tool in Xvfb xdotool import convert timeout; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is not installed (packages xvfb, xdotool, imagemagick)"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/cp437.h"
+#include "text/cp437.h"
 #include "tools/common/generated_file.h"
 
 namespace {

@@ -9,7 +9,7 @@ out=${2:-$root/build-fuzz}
 mkdir -p "$out/stamper-corpus"
 
 clang++ -std=c++20 -O1 -g -Wall -Wextra -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-    -I"$root" "$root/tools/fuzz/stamper_fuzz.cpp" "$root"/stamper/{mz_header,stamp_image,stamp_file}.cpp \
+    -I"$root" "$root/tools/fuzz/stamper_fuzz.cpp" "$root"/stamper/{mz_header,stamp_image,messages,stamp_file}.cpp \
     -o "$out/stamper_fuzz"
 
 # Seeds: a DOS executable with a 96-byte header, and a PE stub.

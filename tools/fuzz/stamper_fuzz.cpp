@@ -66,7 +66,7 @@ std::vector<uint8_t> read_back(int fd) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> original(data, data + size);
-    const MzVerdict verdict = mirax::check_mz_image(original);
+    const MzVerdict verdict = mirax::check_mz_image(original.data(), original.size());
     require(verdict == reference_verdict(data, size), "verdict differs from the plain reading");
 
     std::vector<uint8_t> expected = original;
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::memcpy(expected.data() + 10, "\xEA\x13\xEA\x15", 4);
         std::memcpy(expected.data() + 30, "MIRAX.EXE by Kael Morro/Quiet Assembly*Greetz, IRC\x1A", 51);
         std::vector<uint8_t> in_memory = original;
-        mirax::stamp_image(in_memory);
+        mirax::stamp_image(in_memory.data());
         require(in_memory == expected, "in-memory stamp differs");
     }
 

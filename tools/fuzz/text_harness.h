@@ -26,26 +26,18 @@
 
 #include "intro/assets/ad_text.h"
 #include "intro/assets/font.h"
-#include "intro/core/intro.h"
 #include "intro/core/services.h"
 #include "intro/effects/scene.h"
-#include "pc/virtual_pc.h"
+#include "intro/intro.h"
+#include "pc/shadow_frame_machine.h"
 
 namespace mirax::fuzz {
 
 constexpr size_t RANDOM_TEXT_MAX_BYTES = 65536 - 3;  // text_index is 16 bits
 
 // A virtual PC holding a ShadowFrame, reused between inputs.
-struct TextBench {
-    Pc pc;
-    Canvas canvas;
-    GlyphRenderer glyphs;
+struct TextBench : ShadowFrameMachine {
     TextBench() {
-        uint16_t segment = 0;
-        alloc_block(pc, SHADOW_FRAME_PARAGRAPHS, &segment);
-        canvas.pc = &pc;
-        canvas.shadow_segment = segment;
-        glyphs.font_pointer = FONT;
         // Video bytes past the picture hold no colour the intro draws.
         for (uint32_t offset = SCREEN_BYTES; offset < 65536; ++offset)
             mem_write(pc, VIDEO_SEGMENT, static_cast<uint16_t>(offset), 0xEE);
@@ -70,7 +62,7 @@ inline std::string type_random_text(TextBench& bench, const uint8_t* data, size_
     std::unique_ptr<uint8_t[]> block(new uint8_t[text.size()]);
     std::memcpy(block.get(), text.data(), text.size());
 
-    PaletteBuffer palette = initial_palette_buffer();
+    PaletteBuffer palette = INITIAL_PALETTE;
     build_scene(bench.canvas, palette);
     Pc& pc = bench.pc;
     const uint8_t* screen = pc.video_memory();
@@ -84,11 +76,7 @@ inline std::string type_random_text(TextBench& bench, const uint8_t* data, size_
     bool passed_end = false;
     for (uint32_t frame = 0; frame < max_frames; ++frame) {
         const uint16_t index_before = writer->text_index;
-        if (melt.melt_flag == 1) {
-            melt_step(melt, bench.canvas);
-        } else {
-            text_step(*writer, bench.glyphs, bench.canvas, melt);
-        }
+        type_or_melt(*writer, bench.glyphs, bench.canvas, melt);
         if (writer->text_index >= text.size()) return "text index beyond the block";
         if (pc.stray_accesses() != stray_before) return "stray memory access";
         if (writer->text_index == 0 && index_before != 0) passed_end = true;

@@ -6,10 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "frontend/png_image.h"
-#include "intro/core/intro.h"
 #include "intro/core/services.h"
+#include "intro/intro.h"
 #include "pc/virtual_pc.h"
+#include "picture/png_image.h"
+#include "picture/png_image.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ public:
     void on_retrace(Pc& pc, uint32_t frames_done) override {
         if (frames_done != FRAME) return;
         const uint8_t* shadow = pc.segment_memory(intro_.canvas.shadow_segment);
-        picture.assign(shadow, shadow + 64000);
+        picture.assign(shadow, shadow + MODE13H_BYTES);
         dac.assign(pc.dac().begin(), pc.dac().end());
         pc.key_byte(ESC_MAKE_CODE);
     }
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> rgb(size_t(ICON_SIZE) * ICON_SIZE * 3, 0);
     for (int y = 0; y < CROP_SIZE * SCALE; ++y) {
         for (int x = 0; x < CROP_SIZE * SCALE; ++x) {
-            uint8_t colour = grab.picture[size_t((CROP_Y + y / SCALE) * 320 + CROP_X + x / SCALE)];
+            uint8_t colour = grab.picture[size_t((CROP_Y + y / SCALE) * MODE13H_WIDTH + CROP_X + x / SCALE)];
             size_t at = (size_t(y + MARGIN) * ICON_SIZE + size_t(x + MARGIN)) * 3;
             for (int k = 0; k < 3; ++k) rgb[at + size_t(k)] = dac_to_8bit(grab.dac[colour * 3 + k]);
         }

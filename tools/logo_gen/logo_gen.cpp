@@ -12,6 +12,9 @@
 //                their bottom row
 //   rule row     entries 15 (pale) at the left down to 6 (blue) at the right
 //   steps        where a dark edge steps over the darkest sheen, entry 3
+//   inner corner a background pixel with five letter pixels among its eight
+//                neighbours, entry 4
+//   notch tip    a background pixel with six or more, entry 5
 // and writes a C++ source defining the 320x44 bitmap.
 //
 // Source lines (';' starts a comment line):
@@ -41,6 +44,8 @@ constexpr int HEIGHT = 44;
 constexpr int LIGHT_EDGE = 1;
 constexpr int DARK_EDGE = 2;
 constexpr int DARK_PIXEL_FIRST = 3;  // '1' is entry 3 (colour 85)
+constexpr int INNER_CORNER = 4;      // colour 86
+constexpr int NOTCH_TIP = 5;         // colour 87
 constexpr int RULE_PALE = 15;
 constexpr int RULE_STEPS = 10;
 constexpr int SHEEN_FIRST = 16;
@@ -310,6 +315,24 @@ Image render(const Source& src) {
             bool beside = (image[at - 1] == DARK_EDGE && mask.inside(x - 1, y)) ||
                           (image[at + 1] == DARK_EDGE && mask.inside(x + 1, y));
             if (above && beside) image[at] = DARK_PIXEL_FIRST;
+        }
+    }
+    // Where the letters close the sheen in, it lies in their shade: a pixel
+    // in a concave corner (five of its eight neighbours letter) takes the
+    // middle dark blue, the tip of a notch (six or more) the darkest.
+    for (int y = 0; y < HEIGHT; ++y) {
+        for (int x = 0; x < WIDTH; ++x) {
+            int at = y * WIDTH + x;
+            if (mask.inside(x, y) || y == src.rule || image[at] != sheen_entry(x, y)) continue;
+            int letters = 0;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) letters += (dx != 0 || dy != 0) && mask.inside(x + dx, y + dy);
+            }
+            if (letters >= 6) {
+                image[at] = NOTCH_TIP;
+            } else if (letters == 5) {
+                image[at] = INNER_CORNER;
+            }
         }
     }
     return image;

@@ -1,0 +1,56 @@
+// The command line of mirax-capture.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "pc/virtual_pc.h"
+#include "sound/opl_chip.h"
+#include "sound/sound_timing.h"
+
+namespace mirax {
+
+// --screenshot N:FILE.png
+struct Screenshot {
+    uint32_t frame = 0;
+    std::string path;
+};
+
+struct CaptureOptions {
+    // Esc is pressed so that this frame is the last (frames count from 1).
+    uint32_t last_frame = 7339;
+    std::string png_dir;
+    std::string shadow_png_dir;
+    uint32_t from = 0;  // first frame written as PNG
+    uint32_t every = 1;
+    std::string exit_screen_path;
+    CpuModel cpu = CpuModel::i386;
+    uint16_t free_paragraphs = PcConfig{}.free_paragraphs;
+    std::string wav_path;
+    uint32_t wav_rate_hz = OPL_NATIVE_RATE_HZ;
+    std::string vgm_path;
+    std::string opl_emulator = DEFAULT_OPL_EMULATOR;
+    std::string video_path;
+    // Output size of the video and the screenshots.
+    int width = 1280;
+    int height = 960;
+    std::vector<Screenshot> screenshots;
+    bool quiet = false;
+    bool help = false;
+};
+
+constexpr uint32_t CAPTURE_MIN_RATE_HZ = 4000;
+constexpr uint32_t CAPTURE_MAX_RATE_HZ = 192000;
+constexpr int CAPTURE_MAX_WIDTH = 7680;
+constexpr int CAPTURE_MAX_HEIGHT = 4320;
+
+// Fills `options` from the arguments; returns an empty string or the error.
+std::string parse_capture_options(int argc, char** argv, CaptureOptions& options);
+const char* capture_usage();
+// Two outputs that would land on one file (the later one replacing the
+// earlier), or --png and --shadow-png in one directory: "" or the error.
+std::string output_conflict(const CaptureOptions& options);
+
+}  // namespace mirax

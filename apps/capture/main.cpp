@@ -1,0 +1,288 @@
+// mirax-capture: runs the intro headless on the virtual PC, as fast as the
+// machine allows, and writes what a person would have seen and heard.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "apps/capture/capture_options.h"
+#include "apps/capture/progress_bar.h"
+#include "apps/capture/video_encoder.h"
+#include "files/replace_file.h"
+#include "intro/core/services.h"
+#include "intro/intro.h"
+#include "pc/virtual_pc.h"
+#include "picture/frame_picture.h"
+#include "picture/png_image.h"
+#include "sound/opl_render.h"
+#include "sound/sound_capture.h"
+#include "text/exit_screen_file.h"
+
+namespace {
+
+using namespace mirax;
+
+constexpr double FRAME_RATE_HZ = double(FRAME_RATE_NUMERATOR) / FRAME_RATE_DENOMINATOR;
+
+VideoSettings video_settings(const CaptureOptions& options) {
+    VideoSettings settings;
+    settings.path = options.video_path;
+    settings.width = options.width;
+    settings.height = options.height;
+    return settings;
+}
+
+// The video file: every frame, sharply scaled, and the sound of the same
+// frames rendered while the intro runs, so that nothing piles up in memory.
+class VideoRecording {
+public:
+    explicit VideoRecording(const CaptureOptions& options)
+        : settings_(video_settings(options)), picture_(options.width, options.height),
+          chip_(make_opl_chip(options.opl_emulator, uint32_t(settings_.audio_rate_hz))),
+          sound_(*chip_, uint32_t(settings_.audio_rate_hz)) {}
+
+    std::string open() { return encoder_.open(settings_); }
+
+    // Frame `frame` is on the screen; its sound lasts until the next one.
+    std::string add_frame(const Pc& pc, const std::vector<OplFrameWrite>& writes, uint32_t frame) {
+        std::string error;
+        sound_.render_until(writes, frame + 1, [&](const int16_t* samples, size_t count) {
+            error = encoder_.add_audio(samples, count);
+            return error.empty();
+        });
+        if (!error.empty()) return error;
+        ++frames_;
+        return encoder_.add_frame(picture_.render(pc.video_memory(), pc.dac().data()).data());
+    }
+
+    std::string close() {
+        if (frames_ == 0) return "the intro showed no frames to record";
+        return encoder_.close();
+    }
+
+private:
+    VideoSettings settings_;
+    FramePicture picture_;
+    std::unique_ptr<OplChip> chip_;
+    OplStreamRenderer sound_;
+    VideoEncoder encoder_;
+    uint32_t frames_ = 0;
+};
+
+// Presses Esc in the chosen frame and writes the selected frames as PNG,
+// the screenshots and the video.
+class CaptureObserver : public PcObserver {
+public:
+    CaptureObserver(const CaptureOptions& options, const Intro& intro, const Pc& pc, VideoRecording* video,
+                    ProgressBar& progress)
+        : options_(options), intro_(intro), pc_(pc), video_(video), progress_(progress) {}
+
+    void on_retrace(Pc& pc, uint32_t frames_done) override {
+        write_frame(pc, frames_done);
+        progress_.update(frames_done);
+        // Port 60h must hold the make code by the key check of the last frame;
+        // after a failed write there is nothing left to run for.
+        if (frames_done + 1 == options_.last_frame || !error_.empty()) pc.key_byte(ESC_MAKE_CODE);
+    }
+
+    void on_video_mode(Pc& pc, uint8_t mode) override {
+        // Leaving mode 13h: the last frame is finished and no retrace follows.
+        if (pc.video_mode() == VIDEO_MODE_13H && mode != VIDEO_MODE_13H) write_frame(pc, pc.frames_done());
+    }
+
+    void on_opl_write(uint32_t frame, uint8_t reg, uint8_t value) override {
+        if (options_.wav_path.empty() && options_.vgm_path.empty() && !video_) return;
+        sound_.record(shutdown_started(pc_) ? frame + 1 : frame, reg, value);
+    }
+
+    // The first error of the run, including screenshots the run never reached.
+    std::string error() const {
+        if (!error_.empty()) return error_;
+        for (size_t i = 0; i < options_.screenshots.size(); ++i) {
+            if (!shot_written_[i]) {
+                return "--screenshot: the intro ended before frame " + std::to_string(options_.screenshots[i].frame);
+            }
+        }
+        return {};
+    }
+    const SoundRecorder& sound() const { return sound_; }
+
+private:
+    bool selected(uint32_t frame) const {
+        return frame >= options_.from && (frame - options_.from) % options_.every == 0;
+    }
+
+    void write_frame(Pc& pc, uint32_t frame) {
+        if (!error_.empty()) return;
+        if (video_) error_ = video_->add_frame(pc, sound_.writes(), frame);
+        for (size_t i = 0; i < options_.screenshots.size() && error_.empty(); ++i) {
+            if (options_.screenshots[i].frame != frame) continue;
+            if (!shot_picture_) shot_picture_ = std::make_unique<FramePicture>(options_.width, options_.height);
+            const std::vector<uint8_t>& rgb = shot_picture_->render(pc.video_memory(), pc.dac().data());
+            error_ = write_rgb_png(options_.screenshots[i].path, rgb.data(), options_.width, options_.height);
+            shot_written_[i] = true;
+        }
+        if (!error_.empty() || !selected(frame)) return;
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%06u.png", frame);
+        if (!options_.png_dir.empty()) {
+            std::string e = write_indexed_png(options_.png_dir + "/" + name, pc.video_memory(), MODE13H_WIDTH, MODE13H_HEIGHT,
+                                              pc.dac().data());
+            if (!e.empty()) error_ = e;
+        }
+        if (!options_.shadow_png_dir.empty() && intro_.canvas.shadow_segment != 0) {
+            std::string e = write_indexed_png(options_.shadow_png_dir + "/" + name,
+                                              pc.segment_memory(intro_.canvas.shadow_segment), MODE13H_WIDTH, MODE13H_HEIGHT,
+                                              pc.dac().data());
+            if (!e.empty()) error_ = e;
+        }
+    }
+
+    const CaptureOptions& options_;
+    const Intro& intro_;
+    const Pc& pc_;
+    VideoRecording* video_;
+    ProgressBar& progress_;
+    SoundRecorder sound_;
+    std::unique_ptr<FramePicture> shot_picture_;
+    std::vector<bool> shot_written_ = std::vector<bool>(options_.screenshots.size(), false);
+    std::string error_;
+};
+
+// An existing directory that may be written into, or one that can be made.
+std::string directory_error(const std::string& dir) {
+    std::error_code ec;
+    if (std::filesystem::exists(dir, ec)) {
+        if (!std::filesystem::is_directory(dir, ec)) return dir + ": not a directory";
+        if (::access(dir.c_str(), W_OK | X_OK) != 0) return dir + ": " + std::strerror(errno);
+        return {};
+    }
+    // The nearest existing ancestor must let the rest be made.
+    std::filesystem::path up = std::filesystem::absolute(dir, ec).parent_path();
+    while (!up.empty() && !std::filesystem::exists(up, ec) && up != up.parent_path()) up = up.parent_path();
+    if (!std::filesystem::is_directory(up, ec)) return dir + ": " + up.string() + " is not a directory";
+    if (::access(up.c_str(), W_OK | X_OK) != 0) return dir + ": " + std::strerror(errno);
+    return {};
+}
+
+bool make_directory(const std::string& dir) {
+    if (dir.empty()) return true;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec || !std::filesystem::is_directory(dir)) {
+        std::fprintf(stderr, "mirax-capture: cannot create directory %s: %s\n", dir.c_str(),
+                     ec ? ec.message().c_str() : "not a directory");
+        return false;
+    }
+    return true;
+}
+
+// Every output target that can be checked before the first frame: the
+// files can be written or created, the directories exist or can be made.
+// Nothing is created. Returns "" or the first problem.
+std::string target_error(const CaptureOptions& options) {
+    for (const std::string* path : {&options.wav_path, &options.vgm_path, &options.exit_screen_path,
+                                    &options.video_path}) {
+        if (path->empty()) continue;
+        std::string e = check_output_target(*path);
+        if (!e.empty()) return e;
+    }
+    for (const Screenshot& shot : options.screenshots) {
+        std::string e = check_output_target(shot.path);
+        if (!e.empty()) return e;
+    }
+    for (const std::string* dir : {&options.png_dir, &options.shadow_png_dir}) {
+        if (dir->empty()) continue;
+        std::string e = directory_error(*dir);
+        if (!e.empty()) return e;
+    }
+    return {};
+}
+
+// Standard output must have taken the help text.
+int finish_output(int status) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "mirax-capture: cannot write to standard output: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CaptureOptions options;
+    std::string error = parse_capture_options(argc, argv, options);
+    if (!error.empty()) {
+        std::fprintf(stderr, "mirax-capture: %s\nTry 'mirax-capture --help'.\n", error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(capture_usage(), stdout);
+        return finish_output(0);
+    }
+    // From here on, SIGINT, SIGTERM and SIGHUP remove every temporary file
+    // and stop ffmpeg before ending the process.
+    install_exit_cleanup();
+    std::unique_ptr<VideoRecording> video;
+    if (!options.video_path.empty()) {
+        error = check_video_settings(video_settings(options));
+        if (!error.empty()) {
+            std::fprintf(stderr, "mirax-capture: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    error = target_error(options);
+    if (!error.empty()) {
+        std::fprintf(stderr, "mirax-capture: %s\n", error.c_str());
+        return 1;
+    }
+    if (!make_directory(options.png_dir) || !make_directory(options.shadow_png_dir)) return 1;
+    if (!options.video_path.empty()) {
+        video = std::make_unique<VideoRecording>(options);
+        error = video->open();
+        if (!error.empty()) {
+            std::fprintf(stderr, "mirax-capture: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    ProgressBar progress(stderr, options.last_frame, FRAME_RATE_HZ, progress_wanted(options.quiet));
+
+    PcConfig config;
+    config.cpu = options.cpu;
+    config.free_paragraphs = options.free_paragraphs;
+    Pc pc(config);
+    auto intro = std::make_unique<Intro>();
+    CaptureObserver observer(options, *intro, pc, video.get(), progress);
+    pc.set_observer(&observer);
+    uint8_t code = intro_main(pc, *intro);
+    pc.set_observer(nullptr);
+    progress.update(pc.frames_done());
+    progress.finish();
+
+    error = observer.error();
+    if (error.empty() && video) error = video->close();
+    if (!error.empty()) {
+        std::fprintf(stderr, "mirax-capture: %s\n", error.c_str());
+        return 1;
+    }
+    SoundFiles sound_files{options.wav_path, options.vgm_path, options.wav_rate_hz, options.opl_emulator};
+    error = observer.sound().write_files(sound_files, pc.frames_done());
+    if (!error.empty()) {
+        std::fprintf(stderr, "mirax-capture: %s\n", error.c_str());
+        return 1;
+    }
+    if (!options.exit_screen_path.empty()) {
+        std::string e = write_exit_screen_file(options.exit_screen_path, pc.text_memory());
+        if (!e.empty()) {
+            std::fprintf(stderr, "mirax-capture: %s\n", e.c_str());
+            return 1;
+        }
+    }
+    return code;
+}

@@ -1,0 +1,66 @@
+#include "apps/capture/progress_bar.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace mirax {
+
+namespace {
+constexpr int BAR_CELLS = 30;
+constexpr auto REDRAW_INTERVAL = std::chrono::milliseconds(100);
+// Captures that are over within this never draw a bar.
+constexpr auto SHOW_AFTER = std::chrono::milliseconds(500);
+}  // namespace
+
+bool progress_wanted(bool quiet) { return !quiet && isatty(STDERR_FILENO); }
+
+ProgressBar::ProgressBar(std::FILE* out, uint64_t total_frames, double frame_rate_hz, bool enabled)
+    : out_(out), total_(std::max<uint64_t>(total_frames, 1)), frame_rate_hz_(frame_rate_hz), enabled_(enabled),
+      start_(std::chrono::steady_clock::now()), last_draw_(start_) {}
+
+ProgressBar::~ProgressBar() { finish(); }
+
+void ProgressBar::format(char* line, size_t size, uint64_t done, uint64_t total, double speed,
+                         double seconds_left) {
+    done = std::min(done, total);
+    int filled = int(done * BAR_CELLS / total);
+    char bar[BAR_CELLS + 1];
+    std::memset(bar, '#', size_t(filled));
+    std::memset(bar + filled, '.', size_t(BAR_CELLS - filled));
+    bar[BAR_CELLS] = '\0';
+    long left = seconds_left < 0 ? 0 : long(seconds_left + 0.5);
+    std::snprintf(line, size, "[%s] %llu/%llu frames  %.1fx real time  %ld:%02ld left", bar,
+                  static_cast<unsigned long long>(done), static_cast<unsigned long long>(total), speed,
+                  left / 60, left % 60);
+}
+
+void ProgressBar::update(uint64_t frames_done) {
+    if (!enabled_) return;
+    auto now = std::chrono::steady_clock::now();
+    if (!drawn_ && now - start_ < SHOW_AFTER) return;
+    if (drawn_ && now - last_draw_ < REDRAW_INTERVAL && frames_done < total_) return;
+    last_draw_ = now;
+    double elapsed = std::chrono::duration<double>(now - start_).count();
+    double intro_seconds = double(frames_done) / frame_rate_hz_;
+    double speed = elapsed > 0 ? intro_seconds / elapsed : 0.0;
+    double per_frame = frames_done > 0 ? elapsed / double(frames_done) : 0.0;
+    double left = per_frame * double(total_ - std::min(frames_done, total_));
+    char line[160];
+    format(line, sizeof line, frames_done, total_, speed, left);
+    std::fprintf(out_, "\r%s\x1b[K", line);
+    std::fflush(out_);
+    drawn_ = true;
+}
+
+void ProgressBar::finish() {
+    if (enabled_ && drawn_) {
+        std::fputc('\n', out_);
+        std::fflush(out_);
+    }
+    drawn_ = false;
+    enabled_ = false;
+}
+
+}  // namespace mirax

@@ -1,0 +1,100 @@
+// Recording to a video file through Debian's ffmpeg command: raw RGB frames
+// on one pipe, 16-bit mono PCM on another, at the exact VGA frame rate.
+// ffmpeg's error output comes back on a third pipe: with its log level at
+// "error" anything it prints is a failure, so a write error it survives
+// (a full disk while writing the trailer, with status 0) is still caught,
+// as is a file whose container framing is incomplete. ffmpeg runs in its
+// own process group, is stopped when it makes no progress, and is always
+// reaped.
+#pragma once
+
+#include <stdint.h>
+#include <sys/types.h>
+
+#include <deque>
+
+#include "intro/core/hardware.h"
+#include <string>
+#include <vector>
+
+namespace mirax {
+
+struct VideoSettings {
+    std::string path;  // .mp4 (H.264 + AAC) or .webm (VP9 + Opus)
+    int width = 1280;
+    int height = 960;
+    // Frame rate as a rational: the dot clock over the dots of a frame.
+    uint32_t rate_numerator = VGA_DOT_CLOCK_HZ;
+    uint32_t rate_denominator = VGA_DOTS_PER_FRAME;
+    int audio_rate_hz = 48000;
+    // The ffmpeg program; empty: the one found on PATH.
+    std::string ffmpeg_path;
+    // ffmpeg that takes no data and writes nothing for this long is stuck
+    // (it deadlocks on some write errors) and is stopped.
+    int stall_timeout_ms = 10000;
+};
+
+// The full path of the ffmpeg program on PATH, or empty.
+std::string find_ffmpeg();
+
+// Checks the file name's extension and the size; returns an empty string or
+// the error. A bad value here is a usage error.
+std::string video_format_error(const std::string& path, int width, int height);
+
+// video_format_error, then that ffmpeg is there; returns an empty string or
+// the error, before any work starts.
+std::string check_video_settings(const VideoSettings& settings);
+
+class VideoEncoder {
+public:
+    VideoEncoder() = default;
+    ~VideoEncoder();
+    VideoEncoder(const VideoEncoder&) = delete;
+    VideoEncoder& operator=(const VideoEncoder&) = delete;
+
+    // Starts ffmpeg writing to a temporary file beside the target (or
+    // straight into a character device or FIFO).
+    std::string open(const VideoSettings& settings);
+    // One frame of width x height x 3 bytes.
+    std::string add_frame(const uint8_t* rgb);
+    std::string add_audio(const int16_t* samples, size_t count);
+    // Closes the pipes, waits for ffmpeg, checks the file and moves it into
+    // place. On any failure ffmpeg is stopped and nothing is left.
+    std::string close();
+    // Stops ffmpeg and removes the temporary file.
+    void abort();
+
+private:
+    // Data waiting for one pipe: whole pieces as they were handed in, and
+    // how much of the first one is written.
+    struct Queue {
+        std::deque<std::vector<uint8_t>> pieces;
+        size_t sent = 0;  // of pieces.front()
+        size_t bytes = 0; // unsent, in all pieces
+        void push(const uint8_t* data, size_t size);
+    };
+
+    std::string pump(bool drain);
+    bool read_messages();
+    std::string wait_for_exit();
+    std::string failed(const std::string& what);
+    void close_pipes();
+    void reap(int& status);
+    int64_t output_size() const;
+
+    VideoSettings settings_;
+    std::string target_path_;  // where the finished file goes
+    std::string output_path_;  // what ffmpeg writes
+    bool replace_ = true;
+    int temp_slot_ = -1;
+    int child_slot_ = -1;
+    pid_t pid_ = -1;
+    int video_fd_ = -1;
+    int audio_fd_ = -1;
+    int message_fd_ = -1;
+    std::string messages_;  // ffmpeg's error output (its last part)
+    Queue video_;
+    Queue audio_;
+};
+
+}  // namespace mirax

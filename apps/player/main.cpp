@@ -1,0 +1,152 @@
+// mirax: the intro in a window on the virtual PC, with live sound, and the
+// credits printed to the terminal on exit.
+//
+// Two threads. The intro runs on its own, paced by its own frame clock at
+// the 70.086 Hz of mode 13h whatever the display does; at each retrace it
+// posts the finished frame. The main thread owns the window: it shows the
+// newest posted frame at each display refresh (vsync where the driver has
+// it) and hands key presses to the intro as set-1 scan codes.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "apps/player/frame_mailbox.h"
+#include "apps/player/frame_pacer.h"
+#include "apps/player/key_queue.h"
+#include "apps/player/pacing_log.h"
+#include "apps/player/scan_codes.h"
+#include "intro/core/services.h"
+#include "intro/intro.h"
+#include "pc/observer_tee.h"
+#include "pc/virtual_pc.h"
+#include "sdl/display.h"
+#include "sdl/host_clock.h"
+#include "sdl/live_audio.h"
+#include "text/text_screen.h"
+
+namespace {
+
+using namespace mirax;
+
+// A closed standard stream would hand its number to the next file opened
+// (the display connection, say), and the credits would go there: closed
+// ones are opened on /dev/null instead.
+void keep_standard_streams_open() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && open("/dev/null", O_RDWR) != fd) return;
+    }
+}
+
+// The window's keys as set-1 codes for the keyboard controller.
+class WindowKeys : public WindowInput {
+public:
+    explicit WindowKeys(KeyQueue& keys) : keys_(keys) {}
+    void key(int usb_usage, bool released) override {
+        uint8_t code = usb_usage_to_set1(usb_usage);
+        if (code != 0) keys_.push(released ? uint8_t(code | SCAN_BREAK_BIT) : code);
+    }
+    void closed() override { keys_.close(); }
+
+private:
+    KeyQueue& keys_;
+};
+
+int run_player() {
+    keep_standard_streams_open();
+    PacingStats stats;
+    stats.program_start = host_ticks();
+    Display display;
+    if (!display.open()) {
+        std::fprintf(stderr, "mirax: %s\n", display.error().c_str());
+        display.close();
+        quit_sdl();
+        return 1;
+    }
+
+    stats.window_open = host_ticks();
+    stats.renderer = display.renderer_name();
+    FrameMailbox mailbox;
+    KeyQueue keys;
+    WindowKeys window_keys(keys);
+    Pc pc;
+    auto intro = std::make_unique<Intro>();
+    uint64_t frame0 = host_ticks();
+    // The sound follows the same frame clock as the picture.
+    LiveAudio audio;
+    audio.open(frame0);
+    stats.audio_open = host_ticks();
+    IntroPacer pacer(mailbox, keys, stats, frame0);
+    ObserverTee observers(pacer, audio);
+    pc.set_observer(&observers);
+
+    std::atomic<bool> intro_done{false};
+    uint8_t code = 0;
+    std::thread intro_thread([&] {
+        code = intro_main(pc, *intro);
+        intro_done = true;
+    });
+
+    // SDL turns SIGINT and SIGTERM into a quit event, which ends the intro
+    // the way Esc does.
+    PostedFrame frame;
+    while (!intro_done) {
+        display.poll(window_keys);
+        if (mailbox.take(frame)) {
+            display.show(frame.pixels.data(), frame.dac.data());
+            if (stats.presents++ == 0) stats.first_present = host_ticks();
+            if (!stats.settled && frame.frame >= AUDIO_SETTLED_FRAME) {
+                stats.settled = true;
+                stats.late_audio_before_settled = audio.lateness().writes;
+            }
+        } else {
+            host_sleep_ms(1);
+        }
+    }
+    intro_thread.join();
+    pc.set_observer(nullptr);
+    LiveAudio::Lateness late_audio = audio.lateness();
+    uint32_t audio_rate = audio.rate_hz();
+    double audio_latency = audio.latency_ms();
+    audio.close();
+    display.close();
+    quit_sdl();
+    if (const char* log = std::getenv("MIRAX_PACING_LOG"))
+        write_pacing_log(log, stats, late_audio, audio_rate, audio_latency, host_ticks_per_second());
+
+    // The credits as DOS leaves them, the prompt's line below them. A closed
+    // or broken standard output loses them but must not kill the program.
+    signal(SIGPIPE, SIG_IGN);
+    int rows = pc.cursor_row();
+    std::string screen = isatty(STDOUT_FILENO) ? text_screen_ansi(pc.text_memory(), rows)
+                                               : text_screen_utf8(pc.text_memory(), rows);
+    // A reader that has gone is not told; any other failure is.
+    errno = 0;
+    const bool written = std::fwrite(screen.data(), 1, screen.size(), stdout) == screen.size();
+    if ((std::fflush(stdout) != 0 || !written) && errno != EPIPE)
+        std::fprintf(stderr, "mirax: cannot write the credits: %s\n", std::strerror(errno));
+    return code;
+}
+
+}  // namespace
+
+int main(int, char**) {
+    // Arguments are ignored, as on DOS.
+    // Too little memory (a tight ulimit -v) shows as an exception from the
+    // intro's thread or a buffer: one line and status 1, not an abort.
+    try {
+        return run_player();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "mirax: cannot start: %s\n", e.what());
+    }
+    return 1;
+}

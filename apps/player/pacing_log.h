@@ -1,0 +1,35 @@
+// What a run of the player measured about its own pacing, and the log that
+// MIRAX_PACING_LOG asks for (read by scripts/measure-pacing.sh).
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "sdl/live_audio.h"
+
+namespace mirax {
+
+struct PacingStats {
+    std::vector<uint64_t> frame_starts;  // ticks at which each frame began
+    uint64_t program_start = 0;
+    uint64_t window_open = 0;  // window and renderer ready
+    uint64_t audio_open = 0;   // audio device opened (or given up)
+    uint64_t first_present = 0;
+    uint64_t presents = 0;
+    std::string renderer;
+    // Late audio writes counted once the device has settled (2 s in): a
+    // sound server may hold the first buffers back while it starts.
+    bool settled = false;
+    uint64_t late_audio_before_settled = 0;
+};
+
+constexpr uint32_t AUDIO_SETTLED_FRAME = 140;
+
+// Writes the figures as "name value" lines to `path`, with the counter's
+// `ticks_per_second`.
+void write_pacing_log(const char* path, const PacingStats& stats, const LiveAudio::Lateness& late_audio,
+                      uint32_t audio_rate_hz, double audio_latency_ms, uint64_t ticks_per_second);
+
+}  // namespace mirax

@@ -1,0 +1,23 @@
+#include "picture/frame_picture.h"
+
+#include "picture/png_image.h"
+
+namespace mirax {
+
+FramePicture::FramePicture(int width, int height)
+    : width_(width), height_(height), scaler_(MODE13H_WIDTH, MODE13H_HEIGHT, width, height),
+      source_(MODE13H_BYTES), rgb_(size_t(width) * size_t(height) * 3) {}
+
+const std::vector<uint8_t>& FramePicture::render(const uint8_t* indices, const uint8_t* dac_rgb6) {
+    // The same colours as the palette of the indexed PNG frames.
+    uint32_t colours[256];
+    for (int i = 0; i < 256; ++i) {
+        colours[i] = uint32_t(dac_to_8bit(dac_rgb6[i * 3])) << 16 | uint32_t(dac_to_8bit(dac_rgb6[i * 3 + 1])) << 8 |
+                     dac_to_8bit(dac_rgb6[i * 3 + 2]);
+    }
+    for (size_t i = 0; i < source_.size(); ++i) source_[i] = colours[indices[i]];
+    scaler_.scale(source_.data(), rgb_.data());
+    return rgb_;
+}
+
+}  // namespace mirax

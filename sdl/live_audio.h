@@ -1,0 +1,59 @@
+// The intro's sound played live through an SDL2 audio device: every OPL2
+// write reaches the emulator at its frame's time on the frame clock that
+// paces the picture.
+#pragma once
+
+#include <stdint.h>
+
+#include <memory>
+#include <string>
+
+#include "pc/virtual_pc.h"
+#include "sound/live_schedule.h"
+#include "sound/opl_chip.h"
+
+namespace mirax {
+
+class LiveAudio : public PcObserver {
+public:
+    LiveAudio() = default;
+    LiveAudio(const LiveAudio&) = delete;
+    LiveAudio& operator=(const LiveAudio&) = delete;
+    ~LiveAudio() override { close(); }
+
+    // Opens the default device. `frame0_ticks` is the performance-counter
+    // time at which frame 0 began. Without a device the intro runs on
+    // silently: this says so once on standard error and returns false.
+    bool open(uint64_t frame0_ticks);
+    void close();
+
+    void on_opl_write(uint32_t frame, uint8_t reg, uint8_t value) override;
+
+    uint32_t rate_hz() const { return rate_hz_; }
+    // Writes that reached the stream after their place had been played (the
+    // device ran ahead of the intro), and the worst of them in samples; 0
+    // without a device.
+    struct Lateness {
+        uint64_t writes = 0;
+        int64_t worst_samples = 0;
+    };
+    Lateness lateness();
+    // Samples per device buffer plus the schedule's lead, in milliseconds:
+    // how long a write waits before the device is handed its sound.
+    double latency_ms() const;
+
+private:
+    static void callback(void* self, uint8_t* stream, int bytes);
+
+    uint32_t device_ = 0;
+    bool subsystem_ = false;
+    uint32_t rate_hz_ = 0;
+    uint32_t buffer_samples_ = 0;
+    uint32_t lead_samples_ = 0;
+    uint64_t frame0_ticks_ = 0;
+    uint64_t ticks_per_second_ = 1;
+    std::unique_ptr<OplChip> chip_;
+    std::unique_ptr<LiveSchedule> schedule_;
+};
+
+}  // namespace mirax

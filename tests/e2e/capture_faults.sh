@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# mirax-capture under faults: clashing or unusable outputs are refused before
+# the first frame with nothing written; devices, FIFOs and symlinks are
+# written through, never replaced; signals, a file size limit and a full
+# disk leave no temporary file and no ffmpeg behind.
+#
+# Usage: capture_faults.sh BUILD_DIR
+set -u
+build=$(cd "${1:?usage: capture_faults.sh BUILD_DIR}" && pwd)
+capture=$build/apps/mirax-capture
+fake_ffmpeg=$(cd "$(dirname "$0")/lib" && pwd)/fake-ffmpeg
+[ -x "$capture" ] || { echo "FAIL: $capture has not been built"; exit 1; }
+work=$(mktemp -d)
+mounted=
+cleanup() {
+    [ -n "$mounted" ] && umount "$mounted"
+    rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# expect STATUS MESSAGE ARGS...: runs the capture in a fresh directory $d,
+# wants the status, MESSAGE on standard error and (for 1 and 2) nothing
+# written in $d.
+expect() {
+    local status=$1 message=$2
+    shift 2
+    d=$work/case$((++case_number))
+    mkdir "$d"
+    (cd "$d" && "$capture" --quiet "$@" > /dev/null 2> "$work/err")
+    local rc=$?
+    [ "$rc" -eq "$status" ] || fail "$*: status $rc, expected $status ($(cat "$work/err"))"
+    [ -z "$message" ] || grep -qF -- "$message" "$work/err" || fail "$*: no '$message' in: $(cat "$work/err")"
+    [ -z "$(ls -A "$d" | grep -v '^keep$')" ] || fail "$*: left $(ls -A "$d")"
+}
+case_number=0
+
+# --- Usage errors, found before the run (status 2) --------------------------
+expect 2 "--png and --shadow-png name the same directory" --frames 3 --png D --shadow-png D
+expect 2 "--png and --shadow-png name the same directory" --frames 3 --png D --shadow-png ./D/
+expect 2 "--wav and --video name the same file" --frames 3 --wav x.mp4 --video x.mp4
+expect 2 "--exit-screen and --screenshot 2 name the same file" --frames 3 --screenshot 2:x.png --exit-screen x.png
+expect 2 "--wav and --vgm name the same file" --frames 3 --wav a --vgm ./a
+expect 2 "unknown exit screen format" --frames 3 --wav t.wav --exit-screen out.jpg
+expect 2 "--from 10: the run ends with frame 5" --frames 5 --from 10 --png D
+expect 2 "invalid value ' 5' for --frames" --frames ' 5'
+expect 2 "invalid value '+5' for --frames" --frames '+5'
+
+# --- Unusable targets (status 1), nothing written -----------------------------
+mkdir -p "$work/shared-dir.mp4"
+expect 1 "is a directory" --frames 3 --wav t.wav --video "$work/shared-dir.mp4"
+expect 1 "cannot write $work/shared-dir.mp4/: is a directory" --frames 3 --wav "$work/shared-dir.mp4/"
+expect 1 "No such file or directory" --frames 3 --vgm no/such/dir/t.vgm
+expect 1 "not a directory" --frames 3 --wav t.wav --png /dev/null
+
+# --- Devices, FIFOs and symlinks are written through --------------------------
+expect 0 "" --frames 3 --wav /dev/null --vgm /dev/null
+[ -c /dev/null ] || fail "/dev/null is no longer a character device"
+if [ -w /dev/full ]; then
+    expect 1 "cannot write /dev/full: No space left on device" --frames 3 --wav /dev/full
+fi
+mkfifo "$work/fifo"
+cat "$work/fifo" > "$work/from-fifo" &
+reader=$!
+expect 0 "" --frames 3 --wav "$work/fifo"
+wait "$reader"
+[ -p "$work/fifo" ] || fail "the FIFO was replaced"
+[ "$(head -c 4 "$work/from-fifo")" = RIFF ] || fail "the FIFO's reader got no WAV"
+echo old > "$work/pointed.vgm"
+ln -s pointed.vgm "$work/link.vgm"
+expect 0 "" --frames 3 --vgm "$work/link.vgm"
+[ -L "$work/link.vgm" ] || fail "the symlink was replaced"
+[ "$(head -c 4 "$work/pointed.vgm")" = "Vgm " ] || fail "the file behind the symlink was not written"
+
+# --- A file size limit: a message instead of SIGXFSZ ---------------------------
+d=$work/fsize
+mkdir "$d"
+(cd "$d" && prlimit --fsize=100000 -- "$capture" --quiet --frames 2000 --wav t.wav 2> "$work/err")
+rc=$?
+[ "$rc" -eq 1 ] || fail "ulimit -f: status $rc, expected 1"
+grep -qF "cannot write t.wav: File too large" "$work/err" || fail "ulimit -f: message: $(cat "$work/err")"
+[ -z "$(ls -A "$d")" ] || fail "ulimit -f: left $(ls -A "$d")"
+
+# --- Signals: temporary files removed, ffmpeg reaped, 128+N -------------------
+# run_and_signal SIGNAL DIR READY ARGS...: starts the capture in DIR, sends
+# the signal once a file matching READY exists there, wants status 128+N and no
+# temporary file left.
+run_and_signal() {
+    local signal=$1 dir=$2 ready=$3 number
+    shift 3
+    number=$(kill -l "$signal")
+    mkdir "$dir"
+    (cd "$dir" && exec env --default-signal=INT "$capture" --quiet "$@" 2> "$work/err") &
+    local pid=$!
+    for _ in $(seq 200); do
+        compgen -G "$dir/$ready" > /dev/null && break
+        sleep 0.05
+    done
+    compgen -G "$dir/$ready" > /dev/null || fail "$signal $*: $ready did not appear"
+    kill -"$signal" "$pid"
+    wait "$pid"
+    local rc=$?
+    [ "$rc" -eq $((128 + number)) ] || fail "$signal $*: status $rc, expected $((128 + number))"
+    local left
+    left=$(cd "$dir" && find . -name '*tmp*' -o -name '*.part')
+    [ -z "$left" ] || fail "$signal $*: left $left"
+}
+# The WAV is written after the run: a long run's file takes seconds.
+run_and_signal INT "$work/sig-wav" "w.wav.tmp*" --frames 36180 --wav w.wav
+run_and_signal TERM "$work/sig-png" D/frame-000100.png --frames 100000 --png D
+# ffmpeg (a stand-in that reads and never ends) is killed and reaped.
+mkdir "$work/bin"
+ln -s "$fake_ffmpeg" "$work/bin/ffmpeg"
+export FAKE_FFMPEG_PID_FILE=$work/ffmpeg.pid
+PATH=$work/bin:$PATH FAKE_FFMPEG_MODE=never-exits \
+    run_and_signal TERM "$work/sig-video" v.webm.part --frames 100000 --size 4x4 --video v.webm
+pid=$(cat "$FAKE_FFMPEG_PID_FILE" 2> /dev/null)
+[ -n "$pid" ] || fail "the stand-in ffmpeg did not start"
+[ -n "$pid" ] && kill -0 "$pid" 2> /dev/null && fail "ffmpeg $pid outlived the capture"
+# ffmpeg that quits early ends the run with status 1 and nothing left.
+PATH=$work/bin:$PATH FAKE_FFMPEG_MODE=exits-early \
+    expect 1 "ffmpeg stopped reading its input" --frames 300 --size 4x4 --video v.webm
+
+# --- Video names that look like options or protocols ------------------------
+# They reach ffmpeg as plain file names (with the file: prefix).
+if command -v ffmpeg > /dev/null; then
+    for name in -x.mp4 d:e/v.webm file:x.mp4; do
+        d=$work/name$((++case_number))
+        mkdir -p "$d/d:e"
+        (cd "$d" && "$capture" --quiet --frames 3 --size 64x48 --video "$name" 2> "$work/err")
+        rc=$?
+        [ "$rc" -eq 0 ] || fail "--video $name: status $rc ($(cat "$work/err"))"
+        [ -s "$d/$name" ] || fail "--video $name: no file under that name: $(cd "$d" && find . -type f)"
+        [ -z "$(cd "$d" && find . -name '*.part')" ] || fail "--video $name: a .part file is left"
+    done
+else
+    echo "skipped: video names (no ffmpeg)"
+fi
+
+# --- A full disk (a 1 MiB tmpfs, where this user may mount one) ---------------
+disk=$work/disk
+mkdir "$disk"
+if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=1m tmpfs "$disk" 2> /dev/null; then
+    mounted=$disk
+    for args in "--frames 7339 --wav w.wav" "--frames 400 --png D" "--frames 300 --size 640x480 --video v.webm"; do
+        rm -rf "${disk:?}"/*
+        # shellcheck disable=SC2086
+        (cd "$disk" && "$capture" --quiet $args 2> "$work/err")
+        rc=$?
+        [ "$rc" -eq 1 ] || fail "full disk, $args: status $rc, expected 1"
+        grep -q "No space left on device" "$work/err" || fail "full disk, $args: message: $(cat "$work/err")"
+        left=$(cd "$disk" && find . -type f | grep -v '^./D/frame-[0-9]*\.png$')
+        [ -z "$left" ] || fail "full disk, $args: left $left"
+    done
+else
+    echo "skipped: full-disk cases (mounting a tmpfs needs root)"
+fi
+
+[ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
+echo "capture faults: all cases passed"
