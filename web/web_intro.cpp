@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "intro/core/hardware.h"
-#include "intro/core/intro.h"
+#include "intro/intro.h"
 #include "pc/virtual_pc.h"
 #include "picture/png_image.h"
 #include "text/text_screen.h"

@@ -15,7 +15,7 @@
   const FRAME_RATE_HZ = DOT_CLOCK_HZ / DOTS_PER_FRAME;
   // How far the intro runs ahead of the sound being rendered, so that each
   // frame's register writes reach the worklet before their samples.
-  const LOOKAHEAD_S = 0.1;
+  const LOOKAHEAD_S = 0.15;
   const FRAME_WIDTH = 320;
   const FRAME_HEIGHT = 200;
   const TEXT_WIDTH = 640;
@@ -49,6 +49,7 @@
   let cursorTimer = 0;
   let recordedWrites = null; // all writes, in ?frame mode
   const keys = [];           // set-1 bytes not yet at the keyboard port
+  let keyFrame = -1;         // the retrace at which the last byte arrived
 
   // --- The picture -------------------------------------------------------
 
@@ -111,8 +112,14 @@
   // the keyboard interrupt masked, and a real controller holds each byte
   // until it is read, so a quick press and release still shows the press.
   function onRetrace(frame) {
-    if (keys.length > 0) intro._web_key(keys.shift());
+    deliverKey(frame);
     return frame < allowedFrame;
+  }
+
+  function deliverKey(frame) {
+    if (keys.length === 0 || keyFrame === frame) return;
+    intro._web_key(keys.shift());
+    keyFrame = frame;
   }
 
   function onSuspend(resume) {
@@ -124,6 +131,9 @@
   function runTo(frame) {
     allowedFrame = Math.max(allowedFrame, frame);
     if (wake && intro._web_latest_frame() < allowedFrame) {
+      // The intro waits at this retrace: a key pressed meanwhile is there
+      // when it goes on.
+      deliverKey(intro._web_latest_frame());
       const resume = wake;
       wake = null;
       resume();
@@ -132,6 +142,7 @@
 
   function startIntro() {
     keys.length = 0;
+    keyFrame = -1;
     allowedFrame = 0;
     shownFrame = -1;
     wake = null;
