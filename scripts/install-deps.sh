@@ -7,7 +7,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(
-  cmake g++ make pkg-config
+  cmake g++ make ninja-build pkg-config dpkg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libpng-dev libadplug-dev libsndfile1-dev
   xvfb xdotool imagemagick x11-apps
