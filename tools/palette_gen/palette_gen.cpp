@@ -19,8 +19,8 @@
 #include <sstream>
 #include <string>
 
+#include "files/replace_file.h"
 #include "intro/core/palette_buffer.h"
-#include "tools/common/generated_file.h"
 
 namespace {
 
@@ -113,9 +113,8 @@ int main(int argc, char** argv) {
     const std::string out = argv[2];
     try {
         const mirax::PaletteBuffer palette = parse(source);
-        if (!mirax::replace_generated_file(out, render(source.substr(source.rfind('/') + 1), palette))) {
-            throw Failure{"cannot write " + out};
-        }
+        const std::string error = mirax::write_file_replacing(out, render(source.substr(source.rfind('/') + 1), palette));
+        if (!error.empty()) throw Failure{error};
     } catch (const Failure& failure) {
         std::fprintf(stderr, "palette_gen: %s\n", failure.message.c_str());
         return 1;
