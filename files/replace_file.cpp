@@ -107,6 +107,10 @@ std::string check_output_target(const std::string& path) {
     return reason.empty() ? reason : "cannot write " + path + ": " + reason;
 }
 
+std::string temporary_path_beside(const std::string& real_path) {
+    return real_path + ".tmp" + std::to_string(long(::getpid()));
+}
+
 OutputFile::~OutputFile() { discard(); }
 
 std::string OutputFile::failure(int error) const { return "cannot write " + path_ + ": " + std::strerror(error); }
@@ -121,7 +125,7 @@ std::string OutputFile::open(const std::string& path) {
         fd_ = ::open(target_.real_path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
         return fd_ < 0 ? failure(errno) : std::string();
     }
-    temporary_ = target_.real_path + ".tmp" + std::to_string(long(::getpid()));
+    temporary_ = temporary_path_beside(target_.real_path);
     // Remembered before it exists, so that no signal can leave it behind.
     cleanup_slot_ = remove_on_exit(temporary_);
     fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
@@ -181,12 +185,16 @@ void OutputFile::discard() {
     cleanup_slot_ = -1;
 }
 
-std::string write_file_replacing(const std::string& path, const std::vector<uint8_t>& bytes) {
+std::string write_file_replacing(const std::string& path, std::string_view bytes) {
     OutputFile out;
     std::string error = out.open(path);
     if (error.empty()) error = out.write(bytes.data(), bytes.size());
     if (error.empty()) error = out.commit();
     return error;
+}
+
+std::string write_file_replacing(const std::string& path, const std::vector<uint8_t>& bytes) {
+    return write_file_replacing(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 int remove_on_exit(const std::string& path) {

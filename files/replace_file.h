@@ -14,6 +14,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mirax {
@@ -25,6 +26,10 @@ struct OutputTarget {
     // into real_path itself (a character device or FIFO).
     bool replace = true;
 };
+
+// The temporary name beside `real_path` under which a replacing write is
+// made: NAME.tmpPID, so that two processes writing one name never share it.
+std::string temporary_path_beside(const std::string& real_path);
 
 // Follows symlinks and checks that `path` can take an output: a regular
 // file or nothing in a directory that may be written, or a character
@@ -72,6 +77,7 @@ private:
 
 // Writes `bytes` to `path` as an OutputFile; returns the error.
 std::string write_file_replacing(const std::string& path, const std::vector<uint8_t>& bytes);
+std::string write_file_replacing(const std::string& path, std::string_view bytes);
 
 // Remembers a file to remove, or a child process to kill and reap, when a
 // signal ends the process. Returns a slot for forget_on_exit, or -1 when

@@ -17,9 +17,17 @@ public:
         first_.on_video_mode(pc, mode);
         second_.on_video_mode(pc, mode);
     }
+    void on_key_read(Pc& pc, uint8_t scan_code) override {
+        first_.on_key_read(pc, scan_code);
+        second_.on_key_read(pc, scan_code);
+    }
     void on_opl_write(uint32_t frame, uint8_t reg, uint8_t value) override {
         first_.on_opl_write(frame, reg, value);
         second_.on_opl_write(frame, reg, value);
+    }
+    void on_service(Pc& pc, PcService service, uint16_t a, uint16_t b) override {
+        first_.on_service(pc, service, a, b);
+        second_.on_service(pc, service, a, b);
     }
 
 private:

@@ -53,6 +53,7 @@ uint8_t Pc::in(uint16_t port) {
     case KEYBOARD_DATA_PORT:
         value = key_latch_;
         ++key_reads_;
+        if (observer_) observer_->on_key_read(*this, value);
         break;
     case FM_INDEX_PORT:
         ++opl_index_reads_;

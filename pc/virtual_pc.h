@@ -50,6 +50,9 @@ public:
     virtual void on_retrace(Pc& pc, uint32_t frames_done) { (void)pc, (void)frames_done; }
     // A BIOS mode set is about to clear the screen for `mode`.
     virtual void on_video_mode(Pc& pc, uint8_t mode) { (void)pc, (void)mode; }
+    // The program read the keyboard controller's data port and got
+    // `scan_code`.
+    virtual void on_key_read(Pc& pc, uint8_t scan_code) { (void)pc, (void)scan_code; }
     // A value reached an OPL2 register during frame `frame` (0 before the
     // first frame ends its retrace wait).
     virtual void on_opl_write(uint32_t frame, uint8_t reg, uint8_t value) {

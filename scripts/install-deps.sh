@@ -1,28 +1,46 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing mirax
-# need. Packages already present are left alone.
+# need, and what the web site's build and checks need besides: the Nuked
+# OPL3 source from Debian's adplug source package and the node packages of
+# web/tests. What is already present is left alone.
 set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(
-  cmake g++ make pkg-config
+  cmake g++ make ninja-build pkg-config dpkg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libpng-dev libadplug-dev libsndfile1-dev
   xvfb xdotool imagemagick x11-apps
   adplay sox dosbox clang ffmpeg
   console-setup-linux
+  emscripten chromium dpkg-dev
 )
+# The machines come with Node.js; elsewhere Debian's serves.
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then
-  command -v sudo >/dev/null || { echo "install-deps: need root (or sudo) to install: ${missing[*]}" >&2; exit 1; }
-  sudo=sudo
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || { echo "install-deps: need root (or sudo) to install: ${missing[*]}" >&2; exit 1; }
+    sudo=sudo
+  fi
+  echo "install-deps: installing ${missing[*]}" >&2
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
-echo "install-deps: installing ${missing[*]}" >&2
-$sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q
-$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+
+# The web checks drive Chromium through puppeteer-core, at the version the
+# lock file holds (it downloads no browser).
+tests=$root/web/tests
+if [ ! -f "$tests/node_modules/.package-lock.json" ] ||
+   [ "$tests/package-lock.json" -nt "$tests/node_modules/.package-lock.json" ]; then
+  echo "install-deps: npm ci in web/tests" >&2
+  (cd "$tests" && npm ci --no-audit --no-fund --loglevel=error)
+fi
+# The sound emulator of the web site, kept where scripts/build-web.sh looks.
+"$root/web/fetch-nuked.sh" >/dev/null

@@ -7,15 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "pc/virtual_pc.h"
+#include "intro/assets/tune.h"
+#include "intro/music/sequencer.h"
 #include "sound/sound_timing.h"
 
 namespace mirax {
 
-// The tune repeats every 512 rows of 8 frames and its row 0 plays in frame
-// 1, so its second pass begins in frame 4097: the VGM's loop point.
-constexpr uint32_t TUNE_SECOND_PASS_FRAME = 512 * 8 + 1;
-constexpr uint32_t TUNE_PASS_FRAMES = 512 * 8;
+// The sequencer plays a row every FRAMES_PER_ROW frames from the first frame
+// of the loop (frame 0 is the start-up), and the tune repeats after
+// ROWS_PER_PASS rows: its second pass, the VGM's loop point, begins in frame
+// 4097.
+constexpr uint32_t FIRST_LOOP_FRAME = 1;
+constexpr uint32_t TUNE_PASS_FRAMES = uint32_t(ROWS_PER_PASS) * FRAMES_PER_ROW;
+constexpr uint32_t TUNE_SECOND_PASS_FRAME = FIRST_LOOP_FRAME + TUNE_PASS_FRAMES;
 
 struct SoundFiles {
     std::string wav_path;
@@ -23,14 +27,6 @@ struct SoundFiles {
     uint32_t wav_rate_hz = OPL_NATIVE_RATE_HZ;
     std::string emulator;
 };
-
-// The shutdown reopens the interrupt lines (the second mask write of the
-// run, after the one before the frame loop) and then silences the chip.
-// Its writes come after the last frame's work: the recorder gives them the
-// frame after it, so that they end the sound files instead of cutting the
-// last frame short, and a VGM whose run ends on a pass boundary loops
-// without a seam.
-inline bool shutdown_started(const Pc& pc) { return pc.irq_mask_writes() > 1; }
 
 class SoundRecorder {
 public:

@@ -75,6 +75,40 @@ TEST(VirtualPcRetrace, EachWaitEndsOneFrameAndTheObserverSeesItFinished) {
     EXPECT_EQ(counter.seen, "0/0 1/1 2/2 ");
 }
 
+// The machine sees the shutdown begin when the program reads the Esc it was
+// sent: after the last frame's chip writes, before the interrupt lines are
+// reopened and the chip is silenced.
+TEST(VirtualPcKeyboard, TheReadOfEscIsWhereTheShutdownBegins) {
+    struct ShutdownWatch : EscAtFrame {
+        ShutdownWatch() : EscAtFrame(40) {}
+        std::vector<uint8_t> reads;
+        int mask_writes_at_esc = -1;
+        uint32_t writes_at_esc = 0;
+        uint32_t frame_at_esc = 0;
+        void on_key_read(Pc& pc, uint8_t scan_code) override {
+            reads.push_back(scan_code);
+            if (scan_code == ESC_MAKE_CODE && mask_writes_at_esc < 0) {
+                mask_writes_at_esc = pc.irq_mask_writes();
+                writes_at_esc = pc.opl_writes();
+                frame_at_esc = pc.frames_done();
+            }
+        }
+    } watch;
+    Pc pc;
+    pc.set_observer(&watch);
+    auto intro = std::make_unique<Intro>();
+    intro_main(pc, *intro);
+    // One read a frame, the Esc in the last one only.
+    ASSERT_EQ(watch.reads.size(), 40u);
+    EXPECT_EQ(std::count(watch.reads.begin(), watch.reads.end(), ESC_MAKE_CODE), 1);
+    EXPECT_EQ(watch.reads.back(), ESC_MAKE_CODE);
+    EXPECT_EQ(watch.frame_at_esc, 40u);
+    EXPECT_EQ(watch.mask_writes_at_esc, 1);  // the start-up's only
+    EXPECT_EQ(pc.irq_mask_writes(), 2);
+    // The shutdown's set-up of the chip: a third of the start-up's three.
+    EXPECT_EQ(pc.opl_writes() - watch.writes_at_esc, 107u);
+}
+
 struct CpuCase {
     const char* name;
     CpuModel cpu;

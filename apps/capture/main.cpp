@@ -79,9 +79,8 @@ private:
 // the screenshots and the video.
 class CaptureObserver : public PcObserver {
 public:
-    CaptureObserver(const CaptureOptions& options, const Intro& intro, const Pc& pc, VideoRecording* video,
-                    ProgressBar& progress)
-        : options_(options), intro_(intro), pc_(pc), video_(video), progress_(progress) {}
+    CaptureObserver(const CaptureOptions& options, const Intro& intro, VideoRecording* video, ProgressBar& progress)
+        : options_(options), intro_(intro), video_(video), progress_(progress) {}
 
     void on_retrace(Pc& pc, uint32_t frames_done) override {
         write_frame(pc, frames_done);
@@ -98,7 +97,17 @@ public:
 
     void on_opl_write(uint32_t frame, uint8_t reg, uint8_t value) override {
         if (options_.wav_path.empty() && options_.vgm_path.empty() && !video_) return;
-        sound_.record(shutdown_started(pc_) ? frame + 1 : frame, reg, value);
+        // The shutdown's writes come after the last frame's work: they are
+        // given the frame after it, so that they end the sound files instead
+        // of cutting the last frame short, and a VGM whose run ends on a pass
+        // boundary loops without a seam.
+        sound_.record(shutting_down_ ? frame + 1 : frame, reg, value);
+    }
+
+    // The intro ends when it reads Esc: what it does from then on is its
+    // shutdown.
+    void on_key_read(Pc&, uint8_t scan_code) override {
+        if (scan_code == ESC_MAKE_CODE) shutting_down_ = true;
     }
 
     // The first error of the run, including screenshots the run never reached.
@@ -146,13 +155,13 @@ private:
 
     const CaptureOptions& options_;
     const Intro& intro_;
-    const Pc& pc_;
     VideoRecording* video_;
     ProgressBar& progress_;
     SoundRecorder sound_;
     std::unique_ptr<FramePicture> shot_picture_;
     std::vector<bool> shot_written_ = std::vector<bool>(options_.screenshots.size(), false);
     std::string error_;
+    bool shutting_down_ = false;
 };
 
 // An existing directory that may be written into, or one that can be made.
@@ -259,7 +268,7 @@ int main(int argc, char** argv) {
     config.free_paragraphs = options.free_paragraphs;
     Pc pc(config);
     auto intro = std::make_unique<Intro>();
-    CaptureObserver observer(options, *intro, pc, video.get(), progress);
+    CaptureObserver observer(options, *intro, video.get(), progress);
     pc.set_observer(&observer);
     uint8_t code = intro_main(pc, *intro);
     pc.set_observer(nullptr);

@@ -126,7 +126,7 @@ std::string VideoEncoder::open(const VideoSettings& settings) {
     if (!error.empty()) return settings.path + ": " + error;
     target_path_ = target.real_path;
     replace_ = target.replace;
-    output_path_ = replace_ ? target_path_ + ".part" : target_path_;
+    output_path_ = replace_ ? temporary_path_beside(target_path_) : target_path_;
     std::string ffmpeg = settings.ffmpeg_path.empty() ? find_ffmpeg() : settings.ffmpeg_path;
 
     int video_pipe[2];

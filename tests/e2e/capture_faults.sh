@@ -103,7 +103,7 @@ run_and_signal() {
     local rc=$?
     [ "$rc" -eq $((128 + number)) ] || fail "$signal $*: status $rc, expected $((128 + number))"
     local left
-    left=$(cd "$dir" && find . -name '*tmp*' -o -name '*.part')
+    left=$(cd "$dir" && find . -name '*tmp*')
     [ -z "$left" ] || fail "$signal $*: left $left"
 }
 # The WAV is written after the run: a long run's file takes seconds.
@@ -114,7 +114,7 @@ mkdir "$work/bin"
 ln -s "$fake_ffmpeg" "$work/bin/ffmpeg"
 export FAKE_FFMPEG_PID_FILE=$work/ffmpeg.pid
 PATH=$work/bin:$PATH FAKE_FFMPEG_MODE=never-exits \
-    run_and_signal TERM "$work/sig-video" v.webm.part --frames 100000 --size 4x4 --video v.webm
+    run_and_signal TERM "$work/sig-video" "v.webm.tmp*" --frames 100000 --size 4x4 --video v.webm
 pid=$(cat "$FAKE_FFMPEG_PID_FILE" 2> /dev/null)
 [ -n "$pid" ] || fail "the stand-in ffmpeg did not start"
 [ -n "$pid" ] && kill -0 "$pid" 2> /dev/null && fail "ffmpeg $pid outlived the capture"
@@ -132,7 +132,7 @@ if command -v ffmpeg > /dev/null; then
         rc=$?
         [ "$rc" -eq 0 ] || fail "--video $name: status $rc ($(cat "$work/err"))"
         [ -s "$d/$name" ] || fail "--video $name: no file under that name: $(cd "$d" && find . -type f)"
-        [ -z "$(cd "$d" && find . -name '*.part')" ] || fail "--video $name: a .part file is left"
+        [ -z "$(cd "$d" && find . -name '*.tmp*')" ] || fail "--video $name: a temporary file is left"
     done
 else
     echo "skipped: video names (no ffmpeg)"

@@ -22,7 +22,7 @@ check_error() {  # name, source file, expected message part, command...
         echo "FAIL $name: accepted"; fail=1
     elif ! grep -q "^$source:$message" "$dir/$name.err"; then
         echo "FAIL $name: message"; cat "$dir/$name.err"; fail=1
-    elif [ -e "$dir/$name.cpp" ] || [ -e "$dir/$name.cpp.tmp" ]; then
+    elif compgen -G "$dir/$name.cpp*" > /dev/null; then
         echo "FAIL $name: left output"; fail=1
     fi
 }

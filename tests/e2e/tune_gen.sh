@@ -18,7 +18,7 @@ expect_error() {  # name, expected message part, source on stdin
         echo "FAIL $1: accepted"; fail=1
     elif ! grep -q "^$dir/$1.txt:$2" "$dir/$1.err"; then
         echo "FAIL $1: message"; cat "$dir/$1.err"; fail=1
-    elif [ -e "$dir/$1.cpp" ] || [ -e "$dir/$1.cpp.tmp" ]; then
+    elif compgen -G "$dir/$1.cpp*" > /dev/null; then
         echo "FAIL $1: left output"; fail=1
     fi
 }

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "font_source.h"
-#include "tools/common/generated_file.h"
+#include "files/replace_file.h"
 
 namespace {
 
@@ -38,7 +38,8 @@ void write(const std::string& path, const std::vector<uint16_t>& words) {
             out << note << "\n";
         }
         out << "};\n\nstatic_assert(sizeof FONT == " << (WORDS * 2) << ");\n\n}  // namespace mirax\n";
-        if (!mirax::replace_generated_file(path, out.str())) throw Failure{path + ": cannot write"};
+        const std::string error = mirax::write_file_replacing(path, out.str());
+        if (!error.empty()) throw Failure{error};
     }
 }
 

@@ -5,20 +5,16 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
-#include "intro/assets/tune.h"
-#if __has_include("intro/assets/ad_text.h")
+#include "files/replace_file.h"
 #include "intro/assets/ad_text.h"
-#define MIRAX_HAS_AD_TEXT 1
-#endif
+#include "intro/assets/tune.h"
 
 namespace {
 
 bool write(const std::string& path, const uint8_t* bytes, size_t size) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
-    const bool ok = std::fwrite(bytes, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
+    return mirax::write_file_replacing(path, std::string_view(reinterpret_cast<const char*>(bytes), size)).empty();
 }
 
 }  // namespace
@@ -33,9 +29,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "tracks") == 0) {
         ok = write(dir + "/shipped-tune", mirax::TUNE, mirax::TUNE_BYTES);
     } else if (std::strcmp(argv[1], "text") == 0) {
-#ifdef MIRAX_HAS_AD_TEXT
         ok = write(dir + "/shipped-text", mirax::AD_TEXT + 1, mirax::AD_TEXT_BYTES - 1);
-#endif
     }
     if (!ok) std::fprintf(stderr, "content_seeds: cannot write the %s seed to %s\n", argv[1], argv[2]);
     return ok ? 0 : 1;

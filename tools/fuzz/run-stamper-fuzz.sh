@@ -8,9 +8,9 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 out=${2:-$root/build-fuzz}
 mkdir -p "$out/stamper-corpus"
 
-clang++ -std=c++20 -O1 -g -Wall -Wextra -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-    -I"$root" "$root/tools/fuzz/stamper_fuzz.cpp" "$root"/stamper/{mz_header,stamp_image,messages,stamp_file}.cpp \
-    -o "$out/stamper_fuzz"
+# The fuzz target, built by CMake (MIRAX_FUZZ).
+bash "$root/tools/fuzz/build-fuzz.sh" "$out" stamper_fuzz > "$out/stamper-cmake.log" 2>&1 ||
+    { tail -40 "$out/stamper-cmake.log"; exit 1; }
 
 # Seeds: a DOS executable with a 96-byte header, and a PE stub.
 le16() { printf '\\x%02x\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)); }
@@ -23,7 +23,7 @@ seed dos 6 1 96 0 'code'
 seed pe 4 0 64 128 'PE\x00\x00'
 
 status=0
-"$out/stamper_fuzz" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$out/" \
+"$out/cmake/tools/fuzz/stamper_fuzz" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$out/" \
     "$out/stamper-corpus" > "$out/stamper-fuzz.log" 2>&1 || status=$?
 grep -E '^(stat::|Done |==[0-9]+==|SUMMARY|stamper fuzz:|artifact_prefix)' "$out/stamper-fuzz.log" || true
 echo "log: $out/stamper-fuzz.log; exit status $status"

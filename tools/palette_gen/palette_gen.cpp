@@ -19,8 +19,8 @@
 #include <sstream>
 #include <string>
 
+#include "files/replace_file.h"
 #include "intro/core/palette_buffer.h"
-#include "tools/common/generated_file.h"
 
 namespace {
 
@@ -92,11 +92,17 @@ std::string render(const std::string& source_name, const mirax::PaletteBuffer& p
                        "; do not edit.\n"
                        "inline constexpr PaletteBuffer INITIAL_PALETTE = {{\n";
     for (int c = 0; c < COLOURS; c += COLOURS_PER_OUTPUT_LINE) {
-        text += "    /* " + std::to_string(c) + ".." + std::to_string(c + COLOURS_PER_OUTPUT_LINE - 1) + " */";
+        text += "    /* ";
+        text += std::to_string(c);
+        text += "..";
+        text += std::to_string(c + COLOURS_PER_OUTPUT_LINE - 1);
+        text += " */";
         for (int i = c * 3; i < (c + COLOURS_PER_OUTPUT_LINE) * 3; ++i) {
-            text += (i % 3 == 0 ? "  " : " ") + std::to_string(palette.bytes[i]) + ",";
+            text += i % 3 == 0 ? "  " : " ";
+            text += std::to_string(palette.bytes[i]);
+            text += ',';
         }
-        text += "\n";
+        text += '\n';
     }
     text += "}};\n";
     return text;
@@ -113,9 +119,8 @@ int main(int argc, char** argv) {
     const std::string out = argv[2];
     try {
         const mirax::PaletteBuffer palette = parse(source);
-        if (!mirax::replace_generated_file(out, render(source.substr(source.rfind('/') + 1), palette))) {
-            throw Failure{"cannot write " + out};
-        }
+        const std::string error = mirax::write_file_replacing(out, render(source.substr(source.rfind('/') + 1), palette));
+        if (!error.empty()) throw Failure{error};
     } catch (const Failure& failure) {
         std::fprintf(stderr, "palette_gen: %s\n", failure.message.c_str());
         return 1;

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/common/generated_file.h"
+#include "files/replace_file.h"
 
 namespace {
 
@@ -47,8 +47,9 @@ int main(int argc, char** argv) {
         text += (i % 16 == 0 ? "    " : "") + std::to_string(sine_entry(i)) + "," + (i % 16 == 15 ? "\n" : " ");
     }
     text += "};\n\n}  // namespace mirax\n";
-    if (!mirax::replace_generated_file(out, text)) {
-        std::fprintf(stderr, "sine_gen: cannot write %s\n", out.c_str());
+    const std::string error = mirax::write_file_replacing(out, text);
+    if (!error.empty()) {
+        std::fprintf(stderr, "sine_gen: %s\n", error.c_str());
         return 1;
     }
     return 0;

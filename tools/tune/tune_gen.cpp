@@ -13,12 +13,13 @@
 // written at the start of each track and wherever the length changes; an
 // end marker closes each track.
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "files/replace_file.h"
 
 namespace {
 
@@ -206,20 +207,9 @@ int main(int argc, char** argv) {
     }
     out << "\n};\n\n}  // namespace mirax\n";
 
-    const std::string target = argv[2];
-    const std::string temporary = target + ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::binary);
-        file << out.str();
-        if (!file) {
-            std::cerr << temporary << ": cannot write\n";
-            return 1;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, target, error);
-    if (error) {
-        std::cerr << target << ": " << error.message() << "\n";
+    const std::string error = mirax::write_file_replacing(argv[2], out.str());
+    if (!error.empty()) {
+        std::cerr << "tune_gen: " << error << "\n";
         return 1;
     }
     return 0;

@@ -13,7 +13,7 @@ expect_refusal() {
     elif ! grep -qF "$dir/$name.txt:$expected" "$dir/$name.err"; then
         echo "FAIL $name: wrong message: $(cat "$dir/$name.err")"; fail=1
     fi
-    if [ -e "$dir/$name.$ext" ] || [ -e "$dir/$name.$ext.part" ]; then
+    if compgen -G "$dir/$name.$ext*" > /dev/null; then
         echo "FAIL $name: left output behind"; fail=1
     fi
 }

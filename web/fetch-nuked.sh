@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Puts Nuked OPL3 (nukedopl.c, nukedopl.h and the licence) from Debian's
+# adplug source package into DEST_DIR, the same release of the emulator that
+# libadplug, and so mirax-capture, plays the tune with, and prints DEST_DIR.
+#
+#   web/fetch-nuked.sh [DEST_DIR]
+#
+# The default DEST_DIR is a folder of the cache, $MIRAX_WEB_CACHE
+# (default ~/.cache/mirax-web).
+#
+# apt-get runs with a source list, lists folder and cache of its own (given
+# with -o), so the system's apt configuration is read but never changed. The
+# archive is the one the system already uses for its release's main
+# component. Nothing happens when DEST_DIR already holds the files.
+set -euo pipefail
+
+ADPLUG_VERSION="2.3.3+dfsg-2"
+FILES=(nukedopl.c nukedopl.h)
+
+[ $# -le 1 ] || { echo "usage: $0 [DEST_DIR]" >&2; exit 2; }
+dest=${1:-${MIRAX_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/mirax-web}/nuked-adplug-$ADPLUG_VERSION}
+have_all() {
+    for f in "${FILES[@]}" COPYING; do [ -s "$dest/$f" ] || return 1; done
+}
+if have_all; then
+    echo "$dest"
+    exit 0
+fi
+
+command -v apt-get >/dev/null || { echo "fetch-nuked: needs apt-get (Debian)" >&2; exit 1; }
+command -v dpkg-source >/dev/null || { echo "fetch-nuked: needs dpkg-source (install dpkg-dev)" >&2; exit 1; }
+codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+[ -n "$codename" ] || { echo "fetch-nuked: /etc/os-release names no release" >&2; exit 1; }
+
+# The system's archive for "$codename main", from deb822 .sources files or
+# one-line .list files, with its signing key.
+find_archive() {
+    local f
+    for f in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$f" ] || continue
+        awk -v suite="$codename" '
+            function flush() {
+                if (types ~ /(^| )deb( |$)/ && suites ~ ("(^| )" suite "( |$)") &&
+                    comps ~ /(^| )main( |$)/ && uri != "") { print uri " " key; found = 1; exit }
+                types = suites = comps = uri = key = ""
+            }
+            /^[ \t]*#/ { next }
+            /^[ \t]*$/ { flush(); next }
+            tolower($1) == "types:" { $1 = ""; types = $0 " " }
+            tolower($1) == "uris:" { uri = $2 }
+            tolower($1) == "suites:" { $1 = ""; suites = $0 " " }
+            tolower($1) == "components:" { $1 = ""; comps = $0 " " }
+            tolower($1) == "signed-by:" { key = $2 }
+            END { if (!found) flush() }' "$f" | head -n 1
+    done
+    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        [ -f "$f" ] || continue
+        awk -v suite="$codename" '
+            $1 != "deb" { next }
+            {
+                key = ""; i = 2
+                if ($2 ~ /^\[/) {
+                    for (; i <= NF; ++i) {
+                        if ($i ~ /^\[?signed-by=/) { key = $i; sub(/^\[?signed-by=/, "", key); sub(/\]$/, "", key) }
+                        if ($i ~ /\]$/) { ++i; break }
+                    }
+                }
+                if ($(i + 1) != suite) next
+                for (j = i + 2; j <= NF; ++j) if ($j == "main") { print $i " " key; exit }
+            }' "$f" | head -n 1
+    done
+}
+read -r uri key < <(find_archive | head -n 1) || true
+[ -n "${uri:-}" ] || { echo "fetch-nuked: no apt source for '$codename main' in /etc/apt" >&2; exit 1; }
+key=${key:-/usr/share/keyrings/debian-archive-keyring.gpg}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/parts" "$work/lists/partial" "$work/cache/archives/partial" "$work/src"
+printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: %s\n' \
+    "$uri" "$codename" "$key" > "$work/parts/adplug-source.sources"
+apt_options=(
+    -o "Dir::Etc::SourceList=/dev/null"
+    -o "Dir::Etc::SourceParts=$work/parts"
+    -o "Dir::State::Lists=$work/lists"
+    -o "Dir::Cache=$work/cache"
+    -o "Debug::NoLocking=true"
+    -q
+)
+# As root apt hands downloads to its _apt user, who cannot write the
+# private folders.
+[ "$(id -u)" -eq 0 ] && apt_options+=(-o "APT::Sandbox::User=root")
+apt-get "${apt_options[@]}" update >"$work/update.log" 2>&1 ||
+    { cat "$work/update.log" >&2; echo "fetch-nuked: apt-get update of the private source list failed" >&2; exit 1; }
+(cd "$work/src" && apt-get "${apt_options[@]}" source "adplug=$ADPLUG_VERSION") >"$work/source.log" 2>&1 ||
+    { cat "$work/source.log" >&2; echo "fetch-nuked: apt-get source adplug=$ADPLUG_VERSION failed" >&2; exit 1; }
+
+tree="$work/src/adplug-${ADPLUG_VERSION%-*}"
+mkdir -p "$dest"
+for f in "${FILES[@]}"; do
+    [ -s "$tree/src/$f" ] || { echo "fetch-nuked: the adplug source has no src/$f" >&2; exit 1; }
+    cp "$tree/src/$f" "$dest/$f.part" && mv "$dest/$f.part" "$dest/$f"
+done
+cp "$tree/COPYING" "$dest/COPYING.part" && mv "$dest/COPYING.part" "$dest/COPYING"
+echo "fetch-nuked: Nuked OPL3 from adplug $ADPLUG_VERSION in $dest" >&2
+echo "$dest"

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The ctest side of the web checks. Exits 77 (skipped) with the reason when
+# the machine lacks emscripten, Chromium or the tests' node packages.
+#
+#   web/tests/run.sh build SITE_DIR GENERATED_DIR WORK_DIR
+#   web/tests/run.sh check SITE_DIR CAPTURE TEST.mjs
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+skip() { echo "SKIPPED: $*"; exit 77; }
+
+mode=$1
+site=$2
+case $mode in
+build)
+    command -v emcmake >/dev/null || skip "emscripten is not installed (scripts/install-deps.sh installs it)"
+    rm -rf "$site"
+    MIRAX_GENERATED_DIR=$3 MIRAX_WEB_WORK_DIR=$4 "$root/scripts/build-web.sh" "$site"
+    ;;
+check)
+    command -v node >/dev/null || skip "node is not installed"
+    [ -d "$here/node_modules/puppeteer-core" ] ||
+        skip "the tests' node packages are missing (scripts/install-deps.sh runs npm ci in web/tests)"
+    if [ -z "${MIRAX_CHROMIUM:-}" ]; then
+        command -v chromium >/dev/null || command -v chromium-browser >/dev/null ||
+            skip "Chromium is not installed (scripts/install-deps.sh installs it)"
+    fi
+    [ -f "$site/index.html" ] || skip "the site was not built (see the test web.site)"
+    cd "$here"
+    MIRAX_WEB_SITE=$site MIRAX_CAPTURE=$3 exec node --test-reporter=spec "$4"
+    ;;
+*)
+    echo "usage: $0 build|check ..." >&2
+    exit 2
+    ;;
+esac

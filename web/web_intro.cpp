@@ -1,0 +1,160 @@
+// The intro in a web page: the intro and the virtual PC, unchanged, with an
+// observer that keeps the last frames for the page to draw, collects the
+// register writes for the sound worklet, and at every retrace asks the page
+// whether the next frame is due yet. When it is not, the page's web_wait
+// suspends the whole call stack (Asyncify) and resumes it on a later
+// animation frame, so the intro's own retrace loop paces it.
+//
+// The exports are plain C, called from page.js.
+
+#include <emscripten.h>
+#include <stdint.h>
+#include <string.h>
+
+#include <array>
+#include <vector>
+
+#include "intro/core/hardware.h"
+#include "intro/intro.h"
+#include "pc/virtual_pc.h"
+#include "picture/png_image.h"
+#include "text/text_screen.h"
+#include "text/text_screen_image.h"
+
+extern "C" {
+// Returns when frame `frames_done` may be followed by the next one; may
+// suspend the intro until then.
+void web_wait(uint32_t frames_done);
+}
+
+namespace {
+
+constexpr size_t FRAME_PIXELS = mirax::MODE13H_BYTES;
+// Frames kept for drawing: the intro runs ahead of the picture by the
+// page's look-ahead plus the audio output latency, well under half a second.
+constexpr uint32_t KEPT_FRAMES = 32;
+
+struct FrameSnapshot {
+    std::array<uint8_t, FRAME_PIXELS> indices{};
+    std::array<uint8_t, mirax::DAC_BYTES> dac{};
+};
+
+class WebObserver : public mirax::PcObserver {
+public:
+    void on_retrace(mirax::Pc& pc, uint32_t frames_done) override {
+        FrameSnapshot& slot = frames_[frames_done % KEPT_FRAMES];
+        memcpy(slot.indices.data(), pc.video_memory(), FRAME_PIXELS);
+        slot.dac = pc.dac();
+        latest_frame_ = frames_done;
+        have_frame_ = true;
+        web_wait(frames_done);
+    }
+
+    void on_opl_write(uint32_t frame, uint8_t reg, uint8_t value) override {
+        writes_.push_back(frame);
+        writes_.push_back(uint32_t(reg) << 8 | value);
+    }
+
+    // Frame `frame` as 320x200 RGBA, or nullptr when it is not kept.
+    const uint8_t* frame_rgba(uint32_t frame) {
+        if (!have_frame_ || frame > latest_frame_ || latest_frame_ - frame >= KEPT_FRAMES) return nullptr;
+        const FrameSnapshot& slot = frames_[frame % KEPT_FRAMES];
+        uint32_t colours[mirax::DAC_COLOURS];
+        for (int i = 0; i < mirax::DAC_COLOURS; ++i) {
+            // Little-endian words: red, green, blue, alpha in memory order.
+            colours[i] = uint32_t(mirax::dac_to_8bit(slot.dac[size_t(i) * 3])) |
+                         uint32_t(mirax::dac_to_8bit(slot.dac[size_t(i) * 3 + 1])) << 8 |
+                         uint32_t(mirax::dac_to_8bit(slot.dac[size_t(i) * 3 + 2])) << 16 | 0xFF000000u;
+        }
+        for (size_t i = 0; i < FRAME_PIXELS; ++i) {
+            uint32_t c = colours[slot.indices[i]];
+            memcpy(&rgba_[i * 4], &c, 4);
+        }
+        return rgba_.data();
+    }
+
+    uint32_t latest_frame() const { return latest_frame_; }
+    std::vector<uint32_t>& writes() { return writes_; }
+
+private:
+    std::array<FrameSnapshot, KEPT_FRAMES> frames_{};
+    std::array<uint8_t, FRAME_PIXELS * 4> rgba_{};
+    uint32_t latest_frame_ = 0;
+    bool have_frame_ = false;
+    // Register writes not yet taken by the page: frame, then reg << 8 | value.
+    std::vector<uint32_t> writes_;
+};
+
+// One run of the intro: a fresh machine and a fresh intro state.
+struct WebRun {
+    mirax::Pc pc;
+    mirax::Intro intro;
+    WebObserver observer;
+};
+
+// The run in progress or the last one; replaced by the next web_run.
+WebRun* run = nullptr;
+std::vector<uint8_t> exit_rgba;
+
+}  // namespace
+
+extern "C" {
+
+// Runs the intro from start-up to its exit and returns its return code.
+// Called through Asyncify: the page's promise resolves when it returns.
+EMSCRIPTEN_KEEPALIVE int web_run() {
+    delete run;
+    run = new WebRun();
+    exit_rgba.clear();
+    run->pc.set_observer(&run->observer);
+    return mirax::intro_main(run->pc, run->intro);
+}
+
+// The keyboard sends one set-1 byte to port 60h.
+EMSCRIPTEN_KEEPALIVE void web_key(uint8_t scan_code) {
+    if (run) run->pc.key_byte(scan_code);
+}
+
+EMSCRIPTEN_KEEPALIVE const uint8_t* web_frame_rgba(uint32_t frame) {
+    return run ? run->observer.frame_rgba(frame) : nullptr;
+}
+
+EMSCRIPTEN_KEEPALIVE uint32_t web_latest_frame() { return run ? run->observer.latest_frame() : 0; }
+
+// The register writes made since the last web_take_writes, as pairs of
+// words (frame, reg << 8 | value); web_write_words() words in all.
+EMSCRIPTEN_KEEPALIVE const uint32_t* web_writes() { return run ? run->observer.writes().data() : nullptr; }
+EMSCRIPTEN_KEEPALIVE uint32_t web_write_words() { return run ? uint32_t(run->observer.writes().size()) : 0; }
+EMSCRIPTEN_KEEPALIVE void web_take_writes() {
+    if (run) run->observer.writes().clear();
+}
+
+// After the intro has exited: the 80x25 text screen drawn with the VGA font
+// as 640x400 RGBA, or nullptr while it runs (or without a font).
+EMSCRIPTEN_KEEPALIVE const uint8_t* web_exit_screen_rgba() {
+    if (!run || !run->pc.exited()) return nullptr;
+    if (exit_rgba.empty()) {
+        std::vector<uint8_t> rgb;
+        if (!mirax::render_text_screen(run->pc.text_memory(), rgb).empty()) return nullptr;
+        exit_rgba.resize(size_t(mirax::TEXT_IMAGE_WIDTH) * mirax::TEXT_IMAGE_HEIGHT * 4);
+        for (size_t i = 0, j = 0; i < rgb.size(); i += 3, j += 4) {
+            exit_rgba[j] = rgb[i];
+            exit_rgba[j + 1] = rgb[i + 1];
+            exit_rgba[j + 2] = rgb[i + 2];
+            exit_rgba[j + 3] = 0xFF;
+        }
+    }
+    return exit_rgba.data();
+}
+
+// Where DOS leaves the cursor: row << 8 | column, and the attribute of
+// that cell (whose colour the cursor takes) in bits 16..23.
+EMSCRIPTEN_KEEPALIVE uint32_t web_cursor() {
+    if (!run) return 0;
+    const mirax::Pc& pc = run->pc;
+    size_t cell = (size_t(pc.cursor_row()) * mirax::TEXT_COLUMNS + pc.cursor_column()) * 2;
+    uint8_t attribute = cell + 1 < size_t(mirax::TEXT_SCREEN_BYTES) ? pc.text_memory()[cell + 1] : 0x07;
+    return uint32_t(attribute) << 16 | uint32_t(pc.cursor_row()) << 8 | pc.cursor_column();
+}
+
+}  // extern "C"
