@@ -410,6 +410,9 @@
   // For the checks in headless Chromium.
   window.mirax = {
     status: () => ({ state, frame: intro ? intro._web_latest_frame() : 0, shown: shownFrame }),
+    // The audio clock against the page's clock: [performance.now() ms,
+    // AudioContext.currentTime s].
+    clock: () => (audio ? [performance.now(), audio.currentTime] : null),
     timing: () => timing.slice(),
     writes: () => allRecordedWrites(),
     soundModule: () => soundModule || WebAssembly.compileStreaming(fetch('sound.wasm')),
