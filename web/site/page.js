@@ -15,7 +15,7 @@
   const FRAME_RATE_HZ = DOT_CLOCK_HZ / DOTS_PER_FRAME;
   // How far the intro runs ahead of the sound being rendered, so that each
   // frame's register writes reach the worklet before their samples.
-  const LOOKAHEAD_S = 0.15;
+  const LOOKAHEAD_S = 0.25;
   const FRAME_WIDTH = 320;
   const FRAME_HEIGHT = 200;
   const TEXT_WIDTH = 640;
