@@ -3,6 +3,9 @@
 # keeps its full frame rate: no frame in the first FRAMES frames overruns
 # one refresh period (the test build times every retrace with the 8253).
 #   bash dos/measure-cycles.sh BUILD_DIR [FRAMES] [STEP] [LOW] [HIGH]
+#   bash dos/measure-cycles.sh BUILD_DIR [FRAMES] [STEP] auto
+# (the second: one run with DOSBox's own processor settings, core=auto and
+# cycles=auto, as a user has them).
 # Each round runs JOBS settings at once (environment MIRAX_DOSBOX_JOBS,
 # default 4: DOSBox runs in real time, one core each) and narrows the range
 # to the gap between the highest failing and the lowest passing setting,
@@ -47,6 +50,15 @@ run_round() {
   for v in "$@"; do out+=("$(cat "$WORK/result$v")"); done
   printf '%s\n' "${out[@]}" | sort -n
 }
+
+if [ "$LOW" = auto ]; then
+  result=$(trial auto)
+  echo "  cycles $result"
+  set -- $result
+  [ "$2" = 0 ] || { echo "with DOSBox's own settings $2 frames overran" >&2; exit 1; }
+  echo "with DOSBox's own settings no frame of $FRAMES overran; the longest frame's work took $3 of 17025 timer ticks, in frame $4"
+  exit 0
+fi
 
 all=""
 values=()

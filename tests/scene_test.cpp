@@ -189,7 +189,7 @@ TEST(Logo, DarkBluesMarkStepsCornersAndNotches) {
                     for (int dx = -1; dx <= 1; ++dx) letters += (dx || dy) && letter(want.bitmap, x + dx, y + dy);
                 if (e == 3) {
                     ++step;
-                    EXPECT_EQ(want.bitmap[(y - 1) * 320 + x], 2) << name << " (" << x << ", " << y << ")";
+                    EXPECT_TRUE(y > 0 && want.bitmap[(y - 1) * 320 + x] == 2) << name << " (" << x << ", " << y << ")";
                 } else if (e == 4) {
                     ++corner;
                     EXPECT_EQ(letters, 5) << name << " (" << x << ", " << y << ")";

@@ -12,13 +12,6 @@ namespace mirax {
 
 namespace {
 
-// 8253 channel 0: mode/command register 43h, counter 40h (low, then high).
-constexpr uint16_t TIMER_COMMAND_PORT = 0x43;
-constexpr uint16_t TIMER_COUNTER_PORT = 0x40;
-constexpr uint8_t TIMER_LATCH_0 = 0x00;
-constexpr uint8_t TIMER_0_RATE_GENERATOR = 0x34;  // mode 2: counts down by 1
-constexpr uint8_t TIMER_0_SQUARE_WAVE = 0x36;     // mode 3: what the BIOS sets
-
 // VGA DAC read index (the data port is the one writes use).
 constexpr uint16_t DAC_READ_INDEX_PORT = 0x3C7;
 
@@ -27,19 +20,6 @@ constexpr uint16_t TEXT_SEGMENT_B800 = 0xB800;
 constexpr uint16_t BIOS_DATA_SEGMENT = 0x0040;
 constexpr uint16_t BIOS_CURSOR_PAGE0 = 0x0050;
 constexpr uint16_t PSP_COMMAND_TAIL = 0x0080;
-
-uint16_t read_timer() {
-    out_byte(TIMER_COMMAND_PORT, TIMER_LATCH_0);
-    uint8_t low = in_byte(TIMER_COUNTER_PORT);
-    uint8_t high = in_byte(TIMER_COUNTER_PORT);
-    return uint16_t(high << 8 | low);
-}
-
-void start_timer(uint8_t mode_command) {
-    out_byte(TIMER_COMMAND_PORT, mode_command);
-    out_byte(TIMER_COUNTER_PORT, 0);  // count 0 = 65536
-    out_byte(TIMER_COUNTER_PORT, 0);
-}
 
 // INT 21h AH=3Ch create (CX = 0, plain file), AX = handle; -1 on failure.
 int create_file(const char* name) {
@@ -143,31 +123,10 @@ uint8_t Probe::on_port_in(uint16_t port, uint8_t value) {
         command_line_read = true;
     }
     if (port == PROBE_STATUS_PORT) {
-        if (!timer_running) {
-            start_timer(TIMER_0_RATE_GENERATOR);
-            timer_running = true;
-        }
-        bool retrace = (value & VERTICAL_RETRACE_BIT) != 0;
-        if (in_retrace && !retrace) {
-            uint16_t now = read_timer();
-            if (frame_started) {
-                uint16_t period = uint16_t(retrace_end_ticks - now);  // the counter runs down
-                if (period > max_period_ticks) max_period_ticks = period;
-                if (period > TIMER_TICKS_PER_FRAME + TIMER_TICKS_PER_FRAME / 2) ++overruns;
-            }
-            retrace_end_ticks = now;
-            frame_started = true;
-        }
-        in_retrace = retrace;
+        timer.on_status(value);
     } else if (port == PROBE_KEYBOARD_PORT) {
         ++frames;
-        if (timer_running) {
-            uint16_t work = uint16_t(retrace_end_ticks - read_timer());
-            if (work > max_work_ticks) {
-                max_work_ticks = work;
-                max_work_frame = frames;
-            }
-        }
+        timer.on_frame_end(frames);
         if (frames == last_frame) {
             out_byte(DAC_READ_INDEX_PORT, 0);
             for (uint16_t i = 0; i < sizeof dac; ++i) dac[i] = in_byte(DAC_DATA_PORT);
@@ -184,22 +143,22 @@ uint8_t Probe::on_port_in(uint16_t port, uint8_t value) {
 }
 
 void Probe::on_exit() {
-    if (timer_running) start_timer(TIMER_0_SQUARE_WAVE);
+    timer.stop();
     write_screen();
     char line[160];
     char* end = line;
     end = put_text(end, "frames ");
     end = put_decimal(end, frames);
     end = put_text(end, " overruns ");
-    end = put_decimal(end, overruns);
+    end = put_decimal(end, timer.overruns);
     end = put_text(end, " max_period_ticks ");
-    end = put_decimal(end, max_period_ticks);
+    end = put_decimal(end, timer.max_period_ticks);
     end = put_text(end, " max_work_ticks ");
-    end = put_decimal(end, max_work_ticks);
+    end = put_decimal(end, timer.max_work_ticks);
     end = put_text(end, " stack_used_bytes ");
     end = put_decimal(end, stack_used_bytes());
     end = put_text(end, " max_work_frame ");
-    end = put_decimal(end, max_work_frame);
+    end = put_decimal(end, timer.max_work_frame);
     end = put_text(end, "\r\n");
     int handle = create_file("TIMING.TXT");
     if (handle >= 0) {

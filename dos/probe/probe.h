@@ -3,21 +3,20 @@
 //     writes the mode-13h memory and the DAC to FRAME.BIN and then reads as
 //     the make code of Esc, so frame N is the last; N comes from the
 //     command line, and without one the run waits for a real Esc;
-//   - every end of a vertical retrace is timed with channel 0 of the 8253
-//     timer, to find frames whose work overran one refresh period.
+//   - every status read and every frame's end go to the frame timer
+//     (frame_timer.h), which finds frames whose work overran one refresh
+//     period.
 // At exit it writes the text screen and cursor to SCREEN.BIN, and the timing
-// and the deepest point the stack reached to TIMING.TXT. The build whose start-up code takes the old-processor path
-// writes SCREEN.BIN from there.
+// and the deepest point the stack reached to TIMING.TXT. The build whose
+// start-up code takes the old-processor path writes SCREEN.BIN from there.
 #pragma once
 
 #include <stdint.h>
 
+#include "dos/probe/frame_timer.h"
 #include "intro/core/hardware.h"
 
 namespace mirax {
-
-// 8253 input clock 1193182 Hz over 70.086 frames per second.
-constexpr uint16_t TIMER_TICKS_PER_FRAME = 17025;
 
 // The ports it watches: VGA input status 1 and the keyboard data.
 constexpr uint16_t PROBE_STATUS_PORT = INPUT_STATUS_PORT;
@@ -27,14 +26,7 @@ struct Probe {
     uint32_t last_frame = 0;  // 0: no frame is the last
     bool command_line_read = false;
     uint32_t frames = 0;  // keyboard-port reads so far
-    bool timer_running = false;
-    bool in_retrace = false;
-    uint16_t retrace_end_ticks = 0;  // timer count at the last retrace end
-    bool frame_started = false;
-    uint32_t overruns = 0;  // retrace ends more than 1.5 periods apart
-    uint16_t max_period_ticks = 0;
-    uint16_t max_work_ticks = 0;  // retrace end to keyboard read
-    uint32_t max_work_frame = 0;  // the frame that took them
+    FrameTimer timer;
     uint8_t dac[768] = {};
 
     // Sees every value the intro reads from a port; returns what it gets.

@@ -10,12 +10,14 @@
 // cell, the outer border included, is 0.
 #include "intro/assets/lens_table.h"
 
+#include "intro/core/hardware.h"
+
 namespace mirax {
 
 namespace {
 
 constexpr int CENTRE = 24;  // row and column of the dome's centre cell
-constexpr int PITCH = 320;  // bytes per screen row
+constexpr int PITCH = MODE13H_WIDTH;  // bytes per screen row
 
 // floor(n / d) for d > 0; C++ division truncates towards zero.
 constexpr int floor_div(int n, int d) {

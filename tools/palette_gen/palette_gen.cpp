@@ -92,11 +92,17 @@ std::string render(const std::string& source_name, const mirax::PaletteBuffer& p
                        "; do not edit.\n"
                        "inline constexpr PaletteBuffer INITIAL_PALETTE = {{\n";
     for (int c = 0; c < COLOURS; c += COLOURS_PER_OUTPUT_LINE) {
-        text += "    /* " + std::to_string(c) + ".." + std::to_string(c + COLOURS_PER_OUTPUT_LINE - 1) + " */";
+        text += "    /* ";
+        text += std::to_string(c);
+        text += "..";
+        text += std::to_string(c + COLOURS_PER_OUTPUT_LINE - 1);
+        text += " */";
         for (int i = c * 3; i < (c + COLOURS_PER_OUTPUT_LINE) * 3; ++i) {
-            text += (i % 3 == 0 ? "  " : " ") + std::to_string(palette.bytes[i]) + ",";
+            text += i % 3 == 0 ? "  " : " ";
+            text += std::to_string(palette.bytes[i]);
+            text += ',';
         }
-        text += "\n";
+        text += '\n';
     }
     text += "}};\n";
     return text;
