@@ -15,6 +15,16 @@ const std::vector<uint8_t>& FramePicture::render(const uint8_t* indices, const u
         colours[i] = uint32_t(dac_to_8bit(dac_rgb6[i * 3])) << 16 | uint32_t(dac_to_8bit(dac_rgb6[i * 3 + 1])) << 8 |
                      dac_to_8bit(dac_rgb6[i * 3 + 2]);
     }
+    if (width_ == MODE13H_WIDTH && height_ == MODE13H_HEIGHT) {
+        // The picture as it is: no scaling step.
+        for (size_t i = 0; i < source_.size(); ++i) {
+            uint32_t c = colours[indices[i]];
+            rgb_[3 * i] = uint8_t(c >> 16);
+            rgb_[3 * i + 1] = uint8_t(c >> 8);
+            rgb_[3 * i + 2] = uint8_t(c);
+        }
+        return rgb_;
+    }
     for (size_t i = 0; i < source_.size(); ++i) source_[i] = colours[indices[i]];
     scaler_.scale(source_.data(), rgb_.data());
     return rgb_;

@@ -12,16 +12,12 @@ ScaleSize integer_prescale(int source_width, int source_height, int target_width
 SharpScaler::SharpScaler(int source_width, int source_height, int target_width, int target_height)
     : source_width_(source_width), source_height_(source_height), target_width_(target_width), target_height_(target_height) {
     ScaleSize factor = integer_prescale(source_width, source_height, target_width, target_height);
-    columns_ = taps(source_width, factor.width, target_width);
-    rows_ = taps(source_height, factor.height, target_height);
+    columns_ = sharp_scale_taps(source_width, factor.width, target_width);
+    rows_ = sharp_scale_taps(source_height, factor.height, target_height);
 }
 
-// For each output position, the two pixels of the integer-scaled picture it
-// falls between (sampled at pixel centres) and their blend, expressed in
-// source pixels, since every block of `factor` scaled pixels is one source
-// pixel.
-std::vector<SharpScaler::Tap> SharpScaler::taps(int source, int factor, int target) {
-    std::vector<Tap> result;
+std::vector<ScaleTap> sharp_scale_taps(int source, int factor, int target) {
+    std::vector<ScaleTap> result;
     result.resize(size_t(target));
     const int64_t scaled = int64_t(source) * factor;
     for (int i = 0; i < target; ++i) {
@@ -45,7 +41,7 @@ void SharpScaler::scale(const uint32_t* source, uint8_t* rgb) const {
         const uint32_t* line = source + size_t(y) * size_t(source_width_);
         uint16_t* wide = wide_lines_.data() + size_t(y) * wide_width;
         for (int x = 0; x < target_width_; ++x) {
-            const Tap& column = columns_[size_t(x)];
+            const ScaleTap& column = columns_[size_t(x)];
             uint32_t p0 = line[column.index0], p1 = line[column.index1];
             for (int shift = 16; shift >= 0; shift -= 8) {
                 int a = int((p0 >> shift) & 255), b = int((p1 >> shift) & 255);
@@ -58,7 +54,7 @@ void SharpScaler::scale(const uint32_t* source, uint8_t* rgb) const {
     narrow_lines_.resize(wide_width * size_t(source_height_));
     for (size_t i = 0; i < narrow_lines_.size(); ++i) narrow_lines_[i] = uint8_t((wide_lines_[i] + 128) >> 8);
     for (int y = 0; y < target_height_; ++y) {
-        const Tap& row = rows_[size_t(y)];
+        const ScaleTap& row = rows_[size_t(y)];
         uint8_t* out = rgb + size_t(y) * wide_width;
         if (row.index0 == row.index1 || row.weight1 == 0) {
             std::memcpy(out, narrow_lines_.data() + size_t(row.index0) * wide_width, wide_width);

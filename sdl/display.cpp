@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "intro/core/hardware.h"
 #include "picture/png_image.h"
 
@@ -22,43 +24,45 @@ bool gpu_present() {
     return false;
 }
 
-SDL_Rect aspect_area(int w, int h) {
-    SDL_Rect area{0, 0, w, h};
-    if (w * 3 > h * 4) {
-        area.w = h * 4 / 3;
-        area.x = (w - area.w) / 2;
-    } else {
-        area.h = w * 3 / 4;
-        area.y = (h - area.h) / 2;
-    }
-    return area;
-}
+bool byte_mask(uint32_t mask) { return mask == 0xFFu || mask == 0xFF00u || mask == 0xFF0000u || mask == 0xFF000000u; }
 
 }  // namespace
+
+DisplayWaker::DisplayWaker() : event_type_(SDL_RegisterEvents(1)) {}
+
+void DisplayWaker::wake() {
+    if (event_type_ == uint32_t(-1) || pending_.exchange(true)) return;
+    SDL_Event event{};
+    event.type = event_type_;
+    if (SDL_PushEvent(&event) != 1) pending_ = false;
+}
+
+bool DisplayWaker::take(uint32_t event_type) {
+    if (event_type != event_type_) return false;
+    pending_ = false;
+    return true;
+}
 
 bool Display::open() {
     if (!init_video()) return false;
     window_ = SDL_CreateWindow("mirax", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WINDOW_WIDTH,
                                WINDOW_HEIGHT, SDL_WINDOW_RESIZABLE);
     if (!window_) return fail("cannot open a window");
-    // Without a GPU device OpenGL could only be drawn by the processor;
-    // skip its costly start-up and take the software renderer at once.
-    if (!SDL_getenv("SDL_RENDER_DRIVER") && !gpu_present()) {
-        // The window surface would otherwise be backed by OpenGL too.
-        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (!renderer_) {
+    // Without a GPU device OpenGL could only be drawn by the processor: its
+    // costly start-up is skipped and the processor's own path taken at once.
+    const bool renderer_chosen = SDL_getenv("SDL_RENDER_DRIVER") != nullptr;
+    if (renderer_chosen || gpu_present()) {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+        if (renderer_ && !renderer_chosen && opengl_in_software()) {
+            // OpenGL drawn by the processor (Mesa's llvmpipe) has no real
+            // vsync and keeps every core busy, which shakes the intro's
+            // frame clock; the processor's own path is far cheaper.
+            SDL_DestroyRenderer(renderer_);
+            renderer_ = nullptr;
+        }
     }
-    if (renderer_ && opengl_in_software()) {
-        // OpenGL drawn by the processor (Mesa's llvmpipe on a server
-        // without a GPU, such as Xvfb) has no real vsync and keeps every
-        // core busy, which shakes the intro's frame clock; SDL's own
-        // software renderer does the same work far cheaper.
-        SDL_DestroyRenderer(renderer_);
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    }
+    if (!renderer_ && !renderer_chosen && open_surface()) return true;
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) return fail("cannot create a renderer");
     picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
@@ -81,15 +85,21 @@ void Display::close() {
 }
 
 std::string Display::renderer_name() const {
+    if (!renderer_) return "window surface";
     SDL_RendererInfo info{};
-    return renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 ? info.name : "";
+    return SDL_GetRendererInfo(renderer_, &info) == 0 ? info.name : "";
 }
 
-void Display::poll(WindowInput& input) {
+void Display::wait(WindowInput& input, DisplayWaker& waker) {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    if (!SDL_WaitEvent(&event)) return;
+    do {
+        if (waker.take(event.type)) continue;
         if (event.type == SDL_QUIT) {
             input.closed();
+        } else if (event.type == SDL_WINDOWEVENT) {
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resized_ = true;
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED) exposed_ = true;
         } else if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
             const SDL_Keysym& key = event.key.keysym;
             if (event.type == SDL_KEYDOWN && key.sym == SDLK_RETURN && (key.mod & KMOD_ALT)) {
@@ -100,15 +110,79 @@ void Display::poll(WindowInput& input) {
             if (event.key.repeat) continue;
             input.key(key.scancode, event.type == SDL_KEYUP);
         }
-    }
+    } while (SDL_PollEvent(&event));
 }
 
-void Display::show(const uint8_t* pixels, const uint8_t* dac_rgb6) {
-    upload(pixels, dac_rgb6);
+bool Display::show(const uint8_t* pixels, const uint8_t* dac_rgb6) {
+    if (shown_any_ && std::memcmp(pixels, shown_pixels_.data(), shown_pixels_.size()) == 0 &&
+        std::memcmp(dac_rgb6, shown_dac_.data(), shown_dac_.size()) == 0) {
+        return refresh();
+    }
+    std::memcpy(shown_pixels_.data(), pixels, shown_pixels_.size());
+    std::memcpy(shown_dac_.data(), dac_rgb6, shown_dac_.size());
+    shown_any_ = true;
+    // The DAC's colours, once per frame.
+    for (int i = 0; i < DAC_COLOURS; ++i) {
+        colours_[i] = 0xFF000000u | uint32_t(dac_to_8bit(dac_rgb6[i * 3])) << 16 |
+                      uint32_t(dac_to_8bit(dac_rgb6[i * 3 + 1])) << 8 | dac_to_8bit(dac_rgb6[i * 3 + 2]);
+    }
+    return present(true);
+}
+
+bool Display::refresh() {
+    if (!shown_any_ || !(resized_ || exposed_)) return false;
+    return present(resized_);
+}
+
+bool Display::present(bool redraw) {
+    resized_ = exposed_ = false;
+    return renderer_ ? present_with_renderer(redraw) : present_surface(redraw);
+}
+
+// The processor's path: the window surface, written by LetterboxScaler. It
+// needs 32-bit pixels with 8-bit channels, which X11 and Wayland give.
+bool Display::open_surface() {
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface || surface->format->BytesPerPixel != 4 || !byte_mask(surface->format->Rmask) ||
+        !byte_mask(surface->format->Gmask) || !byte_mask(surface->format->Bmask)) {
+        return false;
+    }
+    surface_format_ = surface->format->format;
+    return true;
+}
+
+bool Display::present_surface(bool redraw) {
+    // A resized window gets a new surface here.
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface || surface->format->format != surface_format_) return false;
+    if (surface->w != surface_width_ || surface->h != surface_height_ || surface->pixels != surface_pixels_) {
+        scaler_.resize(surface->w, surface->h);
+        surface_width_ = surface->w;
+        surface_height_ = surface->h;
+        surface_pixels_ = surface->pixels;
+        redraw = true;
+    }
+    if (redraw) {
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+        for (int i = 0; i < DAC_COLOURS; ++i) {
+            surface_colours_[i] = SDL_MapRGB(surface->format, uint8_t(colours_[i] >> 16), uint8_t(colours_[i] >> 8),
+                                             uint8_t(colours_[i]));
+        }
+        scaler_.draw(shown_pixels_.data(), surface_colours_, static_cast<uint32_t*>(surface->pixels),
+                     size_t(surface->pitch) / 4);
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    }
+    return SDL_UpdateWindowSurface(window_) == 0;
+}
+
+bool Display::present_with_renderer(bool redraw) {
+    if (redraw) upload();
     int w = 0;
     int h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
-    SDL_Rect area = aspect_area(w, h);
+    PixelRect box = aspect_area(w, h);
+    SDL_Rect area{box.x, box.y, box.width, box.height};
     SDL_Texture* source = scaled_for(area.w, area.h) ? scaled_ : picture_;
     if (source == scaled_) {
         SDL_SetRenderTarget(renderer_, scaled_);
@@ -119,6 +193,7 @@ void Display::show(const uint8_t* pixels, const uint8_t* dac_rgb6) {
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, source, nullptr, &area);
     SDL_RenderPresent(renderer_);
+    return true;
 }
 
 // A window needs a display server. SDL would fall back to its offscreen
@@ -195,19 +270,14 @@ bool Display::scaled_for(int area_width, int area_height) {
     return true;
 }
 
-void Display::upload(const uint8_t* pixels, const uint8_t* dac_rgb6) {
-    uint32_t colours[DAC_COLOURS];
-    for (int i = 0; i < DAC_COLOURS; ++i) {
-        colours[i] = 0xFF000000u | uint32_t(dac_to_8bit(dac_rgb6[i * 3])) << 16 |
-                     uint32_t(dac_to_8bit(dac_rgb6[i * 3 + 1])) << 8 | dac_to_8bit(dac_rgb6[i * 3 + 2]);
-    }
+void Display::upload() {
     void* texture = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(picture_, nullptr, &texture, &pitch) != 0) return;
     for (int y = 0; y < MODE13H_HEIGHT; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(texture) + y * pitch);
-        const uint8_t* source = pixels + y * MODE13H_WIDTH;
-        for (int x = 0; x < MODE13H_WIDTH; ++x) row[x] = colours[source[x]];
+        const uint8_t* source = shown_pixels_.data() + y * MODE13H_WIDTH;
+        for (int x = 0; x < MODE13H_WIDTH; ++x) row[x] = colours_[source[x]];
     }
     SDL_UnlockTexture(picture_);
 }

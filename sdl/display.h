@@ -1,12 +1,18 @@
 // The player's window through SDL2: opens it on the display the environment
-// names, picks a renderer, shows mode-13h frames at 4:3 with sharp pixels and
-// hands key presses and the closing of the window to a WindowInput.
+// names, picks a renderer (or none), shows mode-13h frames at 4:3 with sharp
+// pixels and hands key presses and the closing of the window to a
+// WindowInput. Its thread sleeps until an event arrives or a DisplayWaker
+// wakes it.
 #pragma once
 
 #include <stdint.h>
 
+#include <array>
+#include <atomic>
 #include <string>
 
+#include "intro/core/hardware.h"
+#include "picture/letterbox_scale.h"
 #include "picture/sharp_scale.h"
 
 struct SDL_Renderer;
@@ -26,9 +32,25 @@ public:
     virtual void closed() = 0;
 };
 
+// Wakes the window's thread from another thread: one SDL user event at a
+// time, pushed only once the last one has been taken.
+class DisplayWaker {
+public:
+    DisplayWaker();
+    void wake();
+    // Window thread: whether an event is the waker's (it is then taken).
+    bool take(uint32_t event_type);
+
+private:
+    uint32_t event_type_;
+    std::atomic<bool> pending_{false};
+};
+
 // The picture is scaled with sharp pixels: nearest neighbour to the largest
 // integer multiple of 320x200 that fits the 4:3 area, then linearly to that
-// area, with black bars around it.
+// area, with black bars around it. With a GPU the renderer does both steps;
+// without one (or with OpenGL drawn by the processor) LetterboxScaler writes
+// the window surface in one pass.
 class Display {
 public:
     Display() = default;
@@ -43,17 +65,28 @@ public:
     const std::string& error() const { return error_; }
     std::string renderer_name() const;
 
-    // Window events. Alt+Enter toggles full screen; the keys go to `input`.
-    void poll(WindowInput& input);
-    // Shows one frame: MODE13H_BYTES colour indices and the 6-bit DAC.
-    void show(const uint8_t* pixels, const uint8_t* dac_rgb6);
+    // Sleeps until the window has an event or `waker` is woken, then handles
+    // every pending event. Alt+Enter toggles full screen; the keys go to
+    // `input`.
+    void wait(WindowInput& input, DisplayWaker& waker);
+    // Shows one frame (MODE13H_BYTES colour indices and the 6-bit DAC)
+    // unless it is the picture already on screen. Returns true if it
+    // presented.
+    bool show(const uint8_t* pixels, const uint8_t* dac_rgb6);
+    // Presents the picture again where the window lost it (resized or
+    // uncovered since); with nothing lost it does no work.
+    bool refresh();
 
 private:
     bool init_video();
     bool fail(const char* what);
     bool opengl_in_software() const;
+    bool open_surface();
+    bool present(bool redraw);
+    bool present_surface(bool redraw);
+    bool present_with_renderer(bool redraw);
     bool scaled_for(int area_width, int area_height);
-    void upload(const uint8_t* pixels, const uint8_t* dac_rgb6);
+    void upload();
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -62,6 +95,22 @@ private:
     ScaleSize scaled_size_;
     bool initialised_ = false;
     std::string error_;
+
+    // The picture on screen and its colours as 0xAARRGGBB.
+    std::array<uint8_t, MODE13H_BYTES> shown_pixels_{};
+    std::array<uint8_t, DAC_COLOURS * 3> shown_dac_{};
+    uint32_t colours_[DAC_COLOURS] = {};
+    bool shown_any_ = false;
+    bool resized_ = false;
+    bool exposed_ = false;
+
+    // The window surface when there is no renderer.
+    LetterboxScaler scaler_{MODE13H_WIDTH, MODE13H_HEIGHT};
+    uint32_t surface_format_ = 0;
+    uint32_t surface_colours_[DAC_COLOURS] = {};
+    int surface_width_ = 0;
+    int surface_height_ = 0;
+    void* surface_pixels_ = nullptr;
 };
 
 }  // namespace mirax

@@ -1,14 +1,23 @@
-// What the player takes from SDL besides the window and the sound: the
-// performance counter, sleeping, and SDL's final shutdown.
+// What the player takes from the system besides the window and the sound:
+// the clock that paces the frames and the sound, sleeping on it, and SDL's
+// final shutdown.
 #pragma once
 
 #include <stdint.h>
 
 namespace mirax {
 
+// CLOCK_MONOTONIC in nanoseconds: the clock the kernel can also sleep on to
+// an absolute time.
 uint64_t host_ticks();
 uint64_t host_ticks_per_second();
-void host_sleep_ms(uint32_t delay_ms);
+// Sleeps until host_ticks() reads `deadline_ticks` (at once if it already
+// has). An absolute deadline does not drift however late each wake-up is,
+// and a signal only restarts the same wait.
+void host_sleep_until(uint64_t deadline_ticks);
+// Asks the kernel to keep this thread's timed sleeps to `slack_ns` instead
+// of its default 50 us.
+void host_set_timer_slack(uint64_t slack_ns);
 // Ends SDL once the window and the audio device are closed.
 void quit_sdl();
 

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "sdl/host_clock.h"
+
 namespace mirax {
 
 namespace {
@@ -43,7 +45,6 @@ bool LiveAudio::open(uint64_t frame0_ticks) {
     chip_ = make_opl_chip(DEFAULT_OPL_EMULATOR, rate_hz_);
     schedule_ = std::make_unique<LiveSchedule>(rate_hz_, lead_samples_);
     frame0_ticks_ = frame0_ticks;
-    ticks_per_second_ = SDL_GetPerformanceFrequency();
     SDL_PauseAudioDevice(device_, 0);
     return true;
 }
@@ -77,9 +78,9 @@ double LiveAudio::latency_ms() const {
 
 void LiveAudio::callback(void* self, uint8_t* stream, int bytes) {
     auto* audio = static_cast<LiveAudio*>(self);
-    uint64_t now = SDL_GetPerformanceCounter();
+    uint64_t now = host_ticks();
     uint64_t elapsed = now > audio->frame0_ticks_ ? now - audio->frame0_ticks_ : 0;
-    int64_t clock = clock_samples(elapsed, audio->ticks_per_second_, audio->rate_hz_);
+    int64_t clock = clock_samples(elapsed, host_ticks_per_second(), audio->rate_hz_);
     audio->schedule_->fill(*audio->chip_, reinterpret_cast<int16_t*>(stream), size_t(bytes) / sizeof(int16_t),
                            clock);
 }

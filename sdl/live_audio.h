@@ -21,8 +21,8 @@ public:
     LiveAudio& operator=(const LiveAudio&) = delete;
     ~LiveAudio() override { close(); }
 
-    // Opens the default device. `frame0_ticks` is the performance-counter
-    // time at which frame 0 began. Without a device the intro runs on
+    // Opens the default device. `frame0_ticks` is the time on host_ticks()
+    // at which frame 0 began. Without a device the intro runs on
     // silently: this says so once on standard error and returns false.
     bool open(uint64_t frame0_ticks);
     void close();
@@ -51,7 +51,6 @@ private:
     uint32_t buffer_samples_ = 0;
     uint32_t lead_samples_ = 0;
     uint64_t frame0_ticks_ = 0;
-    uint64_t ticks_per_second_ = 1;
     std::unique_ptr<OplChip> chip_;
     std::unique_ptr<LiveSchedule> schedule_;
 };

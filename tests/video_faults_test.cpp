@@ -40,7 +40,7 @@ protected:
 // handed over and closed; returns the error.
 std::string record(VideoEncoder& encoder, const VideoSettings& settings) {
     std::string error = encoder.open(settings);
-    const std::vector<uint8_t> frame(size_t(settings.width) * size_t(settings.height) * 3, 0x55);
+    const std::vector<uint8_t> frame(size_t(settings.picture_width) * size_t(settings.picture_height) * 3, 0x55);
     const std::vector<int16_t> sound(685, 0);  // a frame's worth at 48 kHz
     // Enough to fill the pipes and the backlog many times over.
     for (int i = 0; i < 20000 && error.empty(); ++i) {
@@ -60,6 +60,8 @@ TEST_P(VideoFaults, FailsInBoundedTimeAndLeavesNothing) {
     settings.path = (dir_ / "v.webm").string();
     settings.width = 4;
     settings.height = 4;
+    settings.picture_width = 4;
+    settings.picture_height = 4;
     settings.ffmpeg_path = MIRAX_SOURCE_DIR "/tests/e2e/lib/fake-ffmpeg";
     settings.stall_timeout_ms = 1000;
 

@@ -37,12 +37,13 @@ VideoSettings video_settings(const CaptureOptions& options) {
     return settings;
 }
 
-// The video file: every frame, sharply scaled, and the sound of the same
-// frames rendered while the intro runs, so that nothing piles up in memory.
+// The video file: every frame (ffmpeg scales it sharply), and the sound of
+// the same frames rendered while the intro runs, so that nothing piles up in
+// memory.
 class VideoRecording {
 public:
     explicit VideoRecording(const CaptureOptions& options)
-        : settings_(video_settings(options)), picture_(options.width, options.height),
+        : settings_(video_settings(options)), picture_(settings_.picture_width, settings_.picture_height),
           chip_(make_opl_chip(options.opl_emulator, uint32_t(settings_.audio_rate_hz))),
           sound_(*chip_, uint32_t(settings_.audio_rate_hz)) {}
 

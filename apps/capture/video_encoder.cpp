@@ -18,6 +18,7 @@
 #include "apps/capture/video_file_check.h"
 #include "files/path_extension.h"
 #include "files/replace_file.h"
+#include "picture/sharp_scale.h"
 
 extern char** environ;
 
@@ -25,10 +26,26 @@ namespace mirax {
 
 namespace {
 
-// Unsent data that may pile up before add_frame waits for ffmpeg to read.
-constexpr size_t MAX_PENDING_BYTES = 32u << 20;
+// Unsent data that may pile up before add_frame waits for ffmpeg to read:
+// about twenty 320x200 frames, enough to keep ffmpeg busy, little enough
+// that the capture's progress stays the encoder's.
+constexpr size_t MAX_PENDING_BYTES = 4u << 20;
 
 }  // namespace
+
+std::string sharp_scale_filter(const VideoSettings& settings) {
+    ScaleSize factor = integer_prescale(settings.picture_width, settings.picture_height, settings.width, settings.height);
+    const int wide = settings.picture_width * factor.width;
+    const int tall = settings.picture_height * factor.height;
+    // The nearest-neighbour step keeps the pixels square-edged and the
+    // linear step blends only their seams, as SharpScaler does (in RGB, to
+    // within one level); then the colours become YUV as before.
+    std::string filter = "scale=" + std::to_string(wide) + ":" + std::to_string(tall) + ":flags=neighbor";
+    if (wide != settings.width || tall != settings.height) {
+        filter += ",scale=" + std::to_string(settings.width) + ":" + std::to_string(settings.height) + ":flags=bilinear";
+    }
+    return filter + ",format=yuv420p";
+}
 
 std::string find_ffmpeg() {
     const char* path = std::getenv("PATH");
@@ -129,7 +146,7 @@ std::string VideoEncoder::open(const VideoSettings& settings) {
     }
 
     char size[32];
-    std::snprintf(size, sizeof size, "%dx%d", settings.width, settings.height);
+    std::snprintf(size, sizeof size, "%dx%d", settings.picture_width, settings.picture_height);
     char rate[32];
     std::snprintf(rate, sizeof rate, "%u/%u", settings.rate_numerator, settings.rate_denominator);
     std::string audio_rate = std::to_string(settings.audio_rate_hz);
@@ -142,10 +159,14 @@ std::string VideoEncoder::open(const VideoSettings& settings) {
                                      "-thread_queue_size", "64", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", size,
                                      "-framerate", rate, "-i", "pipe:0", "-probesize", "32", "-analyzeduration",
                                      "0", "-thread_queue_size", "1024", "-f", "s16le", "-ar", audio_rate, "-ac",
-                                     "1", "-i", "pipe:3", "-map", "0:v", "-map", "1:a"};
+                                     "1", "-i", "pipe:3", "-map", "0:v", "-map", "1:a",
+                                     "-vf", sharp_scale_filter(settings)};
     if (lower_extension(settings.path) == ".mp4") {
-        for (const char* a : {"-c:v", "libx264", "-preset", "veryfast", "-crf", "16", "-pix_fmt", "yuv420p",
-                              "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", "-f", "mp4"}) {
+        // x264 would give its lookahead one thread at this preset, and that
+        // thread would set the pace: four keep up with the encoding threads.
+        for (const char* a : {"-c:v", "libx264", "-preset", "veryfast", "-crf", "16", "-x264-params",
+                              "lookahead-threads=4", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k",
+                              "-movflags", "+faststart", "-f", "mp4"}) {
             args.push_back(a);
         }
     } else {
@@ -213,7 +234,7 @@ void VideoEncoder::Queue::push(const uint8_t* data, size_t size) {
 
 std::string VideoEncoder::add_frame(const uint8_t* rgb) {
     if (video_fd_ < 0) return "video encoder is not open";
-    video_.push(rgb, size_t(settings_.width) * size_t(settings_.height) * 3);
+    video_.push(rgb, size_t(settings_.picture_width) * size_t(settings_.picture_height) * 3);
     return pump(false);
 }
 

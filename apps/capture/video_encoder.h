@@ -1,5 +1,5 @@
 // Recording to a video file through Debian's ffmpeg command: raw RGB frames
-// on one pipe, 16-bit mono PCM on another, at the exact VGA frame rate.
+// (320x200, for ffmpeg to scale) on one pipe, 16-bit mono PCM on another, at the exact VGA frame rate.
 // ffmpeg's error output comes back on a third pipe: with its log level at
 // "error" anything it prints is a failure, so a write error it survives
 // (a full disk while writing the trailer, with status 0) is still caught,
@@ -21,8 +21,14 @@ namespace mirax {
 
 struct VideoSettings {
     std::string path;  // .mp4 (H.264 + AAC) or .webm (VP9 + Opus)
+    // The video's size.
     int width = 1280;
     int height = 960;
+    // The size of the frames handed to add_frame. ffmpeg scales them to the
+    // video's size sharply on its own threads: nearest neighbour to the
+    // largest integer multiple that fits, then linearly.
+    int picture_width = MODE13H_WIDTH;
+    int picture_height = MODE13H_HEIGHT;
     // Frame rate as a rational: the dot clock over the dots of a frame.
     uint32_t rate_numerator = VGA_DOT_CLOCK_HZ;
     uint32_t rate_denominator = VGA_DOTS_PER_FRAME;
@@ -33,6 +39,9 @@ struct VideoSettings {
     // (it deadlocks on some write errors) and is stopped.
     int stall_timeout_ms = 10000;
 };
+
+// ffmpeg's filter that scales the picture to the video's size sharply.
+std::string sharp_scale_filter(const VideoSettings& settings);
 
 // The full path of the ffmpeg program on PATH, or empty.
 std::string find_ffmpeg();
@@ -55,7 +64,7 @@ public:
     // Starts ffmpeg writing to a temporary file beside the target (or
     // straight into a character device or FIFO).
     std::string open(const VideoSettings& settings);
-    // One frame of width x height x 3 bytes.
+    // One frame of picture_width x picture_height x 3 bytes.
     std::string add_frame(const uint8_t* rgb);
     std::string add_audio(const int16_t* samples, size_t count);
     // Closes the pipes, waits for ffmpeg, checks the file and moves it into

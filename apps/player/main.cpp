@@ -3,9 +3,10 @@
 //
 // Two threads. The intro runs on its own, paced by its own frame clock at
 // the 70.086 Hz of mode 13h whatever the display does; at each retrace it
-// posts the finished frame. The main thread owns the window: it shows the
-// newest posted frame at each display refresh (vsync where the driver has
-// it) and hands key presses to the intro as set-1 scan codes.
+// posts the finished frame, wakes the window thread and sleeps to the next
+// frame's deadline. The main thread owns the window: it sleeps until a frame
+// is posted or the window has an event, shows the newest posted frame, and
+// hands key presses to the intro as set-1 scan codes.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -85,32 +86,37 @@ int run_player() {
     LiveAudio audio;
     audio.open(frame0);
     stats.audio_open = host_ticks();
-    IntroPacer pacer(mailbox, keys, stats, frame0);
+    DisplayWaker waker;
+    IntroPacer pacer(mailbox, waker, keys, stats, frame0);
     ObserverTee observers(pacer, audio);
     pc.set_observer(&observers);
 
     std::atomic<bool> intro_done{false};
     uint8_t code = 0;
     std::thread intro_thread([&] {
+        // The frame deadlines are kept to a microsecond.
+        host_set_timer_slack(1000);
         code = intro_main(pc, *intro);
         intro_done = true;
+        waker.wake();
     });
 
     // SDL turns SIGINT and SIGTERM into a quit event, which ends the intro
     // the way Esc does.
     PostedFrame frame;
     while (!intro_done) {
-        display.poll(window_keys);
+        display.wait(window_keys, waker);
+        bool presented = false;
         if (mailbox.take(frame)) {
-            display.show(frame.pixels.data(), frame.dac.data());
-            if (stats.presents++ == 0) stats.first_present = host_ticks();
+            presented = display.show(frame.pixels.data(), frame.dac.data());
             if (!stats.settled && frame.frame >= AUDIO_SETTLED_FRAME) {
                 stats.settled = true;
                 stats.late_audio_before_settled = audio.lateness().writes;
             }
         } else {
-            host_sleep_ms(1);
+            presented = display.refresh();
         }
+        if (presented && stats.presents++ == 0) stats.first_present = host_ticks();
     }
     intro_thread.join();
     pc.set_observer(nullptr);

@@ -47,11 +47,27 @@ check_video() {
         fail "$file: picture ends at $video s, sound at $audio s, frames 0..$frames last $(awk -v n=$((frames + 1)) 'BEGIN { print n * 359200 / 25175000 }') s"
 }
 
-"$capture" --frames 140 --video "$dir/short.mp4" 2>"$dir/err" || { cat "$dir/err"; fail "mp4 capture exit $?"; }
+# Video frame k is the picture of --screenshot k (the PNG frame k sharply
+# scaled to --size) as far as the lossy codec allows (H.264 at 1280x960
+# keeps about 36 dB, VP9 at 320x240 about 30); a scaling step that went
+# wrong (blurred, shifted, stretched) falls far below.
+same_picture() {
+    local video=$1 n=$2 shot=$3 least_db=$4
+    ffmpeg -v error -y -i "$video" -vf "select=eq(n\,$n)" -frames:v 1 "$dir/decoded$n.png" || fail "cannot decode frame $n"
+    local psnr
+    psnr=$(compare -metric PSNR "$shot" "$dir/decoded$n.png" null: 2>&1)
+    awk -v p="$psnr" -v l="$least_db" 'BEGIN { exit !(p + 0 >= l) }' || fail "$video: frame $n is $psnr dB from its screenshot"
+}
+
+"$capture" --frames 140 --video "$dir/short.mp4" --screenshot "120:$dir/shot120.png" 2>"$dir/err" ||
+    { cat "$dir/err"; fail "mp4 capture exit $?"; }
+same_picture "$dir/short.mp4" 120 "$dir/shot120.png" 33
 [ -s "$dir/err" ] && { cat "$dir/err"; fail "stderr not a terminal, yet something was written"; }
 check_video "$dir/short.mp4" 140 h264 aac 1280x960
 [ -z "$(ls "$dir" | grep part)" ] || fail "temporary file left"
-"$capture" --frames 70 --size 320x240 --opl dosbox --video "$dir/short.webm" || fail "webm capture exit $?"
+"$capture" --frames 70 --size 320x240 --opl dosbox --video "$dir/short.webm" --screenshot "60:$dir/shot60.png" ||
+    fail "webm capture exit $?"
+same_picture "$dir/short.webm" 60 "$dir/shot60.png" 27
 check_video "$dir/short.webm" 70 vp9 opus 320x240
 if [ "${MIRAX_FULL_VIDEO:-0}" = 1 ]; then
     start=$(date +%s.%N)
