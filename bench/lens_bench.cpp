@@ -14,7 +14,7 @@ using namespace mirax;
 struct LensBench : ShadowFrameMachine {
     LensBench() {
         for (uint32_t o = 0; o < SCREEN_BYTES; ++o) {
-            mem_write(pc, canvas.shadow_segment, uint16_t(o), uint8_t(o * 7 + o / 320));
+            mem_write(pc, canvas.shadow_segment, uint16_t(o), uint8_t(o * 7 + o / SCREEN_WIDTH));
         }
     }
 };

@@ -4,9 +4,12 @@
 # libadplug, and so mirax-capture, plays the tune with, and prints DEST_DIR.
 #
 #   web/fetch-nuked.sh [DEST_DIR]
+#   web/fetch-nuked.sh --print-archive   # the archive it would use, and stop
 #
 # The default DEST_DIR is a folder of the cache, $MIRAX_WEB_CACHE
-# (default ~/.cache/mirax-web).
+# (default ~/.cache/mirax-web). The system's sources are read from
+# MIRAX_APT_ETC (default /etc/apt) and its release from MIRAX_OS_RELEASE
+# (default /etc/os-release).
 #
 # apt-get runs with a source list, lists folder and cache of its own (given
 # with -o), so the system's apt configuration is read but never changed. The
@@ -17,26 +20,30 @@ set -euo pipefail
 ADPLUG_VERSION="2.3.3+dfsg-2"
 FILES=(nukedopl.c nukedopl.h)
 
-[ $# -le 1 ] || { echo "usage: $0 [DEST_DIR]" >&2; exit 2; }
+[ $# -le 1 ] || { echo "usage: $0 [DEST_DIR | --print-archive]" >&2; exit 2; }
+apt_etc=${MIRAX_APT_ETC:-/etc/apt}
+print_archive=false
+if [ "${1:-}" = --print-archive ]; then
+    print_archive=true
+    shift
+fi
 dest=${1:-${MIRAX_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/mirax-web}/nuked-adplug-$ADPLUG_VERSION}
 have_all() {
     for f in "${FILES[@]}" COPYING; do [ -s "$dest/$f" ] || return 1; done
 }
-if have_all; then
+if ! $print_archive && have_all; then
     echo "$dest"
     exit 0
 fi
 
-command -v apt-get >/dev/null || { echo "fetch-nuked: needs apt-get (Debian)" >&2; exit 1; }
-command -v dpkg-source >/dev/null || { echo "fetch-nuked: needs dpkg-source (install dpkg-dev)" >&2; exit 1; }
-codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+codename=$(. "${MIRAX_OS_RELEASE:-/etc/os-release}" && echo "${VERSION_CODENAME:-}")
 [ -n "$codename" ] || { echo "fetch-nuked: /etc/os-release names no release" >&2; exit 1; }
 
 # The system's archive for "$codename main", from deb822 .sources files or
 # one-line .list files, with its signing key.
 find_archive() {
     local f
-    for f in /etc/apt/sources.list.d/*.sources; do
+    for f in "$apt_etc"/sources.list.d/*.sources; do
         [ -f "$f" ] || continue
         awk -v suite="$codename" '
             function flush() {
@@ -53,7 +60,7 @@ find_archive() {
             tolower($1) == "signed-by:" { key = $2 }
             END { if (!found) flush() }' "$f" | head -n 1
     done
-    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    for f in "$apt_etc"/sources.list "$apt_etc"/sources.list.d/*.list; do
         [ -f "$f" ] || continue
         awk -v suite="$codename" '
             $1 != "deb" { next }
@@ -71,8 +78,14 @@ find_archive() {
     done
 }
 read -r uri key < <(find_archive | head -n 1) || true
-[ -n "${uri:-}" ] || { echo "fetch-nuked: no apt source for '$codename main' in /etc/apt" >&2; exit 1; }
+[ -n "${uri:-}" ] || { echo "fetch-nuked: no apt source for '$codename main' in $apt_etc" >&2; exit 1; }
 key=${key:-/usr/share/keyrings/debian-archive-keyring.gpg}
+if $print_archive; then
+    echo "$uri $codename $key"
+    exit 0
+fi
+command -v apt-get >/dev/null || { echo "fetch-nuked: needs apt-get (Debian)" >&2; exit 1; }
+command -v dpkg-source >/dev/null || { echo "fetch-nuked: needs dpkg-source (install dpkg-dev)" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

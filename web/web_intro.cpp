@@ -31,8 +31,8 @@ namespace {
 
 constexpr size_t FRAME_PIXELS = mirax::MODE13H_BYTES;
 // Frames kept for drawing: the intro runs ahead of the picture by the
-// page's look-ahead plus the audio output latency, well under half a second.
-constexpr uint32_t KEPT_FRAMES = 32;
+// page's look-ahead (a quarter of a second) plus the audio output latency.
+constexpr uint32_t KEPT_FRAMES = 48;
 
 struct FrameSnapshot {
     std::array<uint8_t, FRAME_PIXELS> indices{};

@@ -41,8 +41,9 @@ void mem_copy_in(Pc& pc, uint16_t segment, uint16_t offset, const uint8_t* sourc
 
 // A row gathered through a table of displacements: for i in 0..count-1,
 // target_segment:(offset + i) gets source_segment:(offset + i +
-// displacements[i]), the source offset taken modulo 65536. Each source
-// byte is read just before its target byte is written.
+// displacements[i]), the source offset taken modulo 65536. Target and
+// source lie in different blocks, so the order of the accesses does not
+// matter (the DOS layer reads two cells before it writes them as a word).
 void mem_gather(Pc& pc, uint16_t target_segment, uint16_t source_segment, uint16_t offset,
                 const int16_t* displacements, uint16_t count);
 // As mem_gather, except that a source offset at or above `source_limit`

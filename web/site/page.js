@@ -15,7 +15,7 @@
   const FRAME_RATE_HZ = DOT_CLOCK_HZ / DOTS_PER_FRAME;
   // How far the intro runs ahead of the sound being rendered, so that each
   // frame's register writes reach the worklet before their samples.
-  const LOOKAHEAD_S = 0.15;
+  const LOOKAHEAD_S = 0.25;
   const FRAME_WIDTH = 320;
   const FRAME_HEIGHT = 200;
   const TEXT_WIDTH = 640;
@@ -410,6 +410,9 @@
   // For the checks in headless Chromium.
   window.mirax = {
     status: () => ({ state, frame: intro ? intro._web_latest_frame() : 0, shown: shownFrame }),
+    // The audio clock against the page's clock: [performance.now() ms,
+    // AudioContext.currentTime s].
+    clock: () => (audio ? [performance.now(), audio.currentTime] : null),
     timing: () => timing.slice(),
     writes: () => allRecordedWrites(),
     soundModule: () => soundModule || WebAssembly.compileStreaming(fetch('sound.wasm')),

@@ -65,12 +65,17 @@ test('the live page', async (t) => {
     await t.test(`runs at ${FRAME_RATE_HZ.toFixed(3)} fps within 0.1% for ${MEASURED_S} s, no write late`, async (t) => {
       await page.click('#start');
       await page.waitForFunction(() => window.mirax.status().shown > 10, { timeout: 10000 });
-      const from = await page.evaluate(() => performance.now());
+      const [from, audioFrom] = await page.evaluate(() => window.mirax.clock());
       await sleep(MEASURED_S * 1000);
+      const [to, audioTo] = await page.evaluate(() => window.mirax.clock());
       const timing = (await page.evaluate(() => window.mirax.timing())).filter(([time]) => time >= from);
       const rate = frameRate(timing);
-      t.diagnostic(`${rate.toFixed(4)} fps over ${timing.length} pictures`);
-      assert.ok(Math.abs(rate / FRAME_RATE_HZ - 1) < 0.001, `${rate.toFixed(4)} fps over ${timing.length} pictures`);
+      // The frames follow the audio clock; a machine too busy to feed the
+      // audio output on time slows that clock, and this says so.
+      const audioPace = (audioTo - audioFrom) / ((to - from) / 1000);
+      const measured = `${rate.toFixed(4)} fps over ${timing.length} pictures, audio clock at ${audioPace.toFixed(5)} of real time`;
+      t.diagnostic(measured);
+      assert.ok(Math.abs(rate / FRAME_RATE_HZ - 1) < 0.001, measured);
       const stats = await page.evaluate(() => window.mirax.workletStats());
       assert.equal(stats.late, 0, 'register writes late');
       assert.ok(stats.samples > MEASURED_S * 40000, `${stats.samples} samples played`);
