@@ -50,7 +50,8 @@ bool Display::open() {
     if (!window_) return fail("cannot open a window");
     // Without a GPU device OpenGL could only be drawn by the processor: its
     // costly start-up is skipped and the processor's own path taken at once.
-    const bool renderer_chosen = SDL_getenv("SDL_RENDER_DRIVER") != nullptr;
+    const char* chosen = SDL_getenv("SDL_RENDER_DRIVER");
+    const bool renderer_chosen = chosen && *chosen;
     if (renderer_chosen || gpu_present()) {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
         if (renderer_ && !renderer_chosen && opengl_in_software()) {
@@ -62,6 +63,9 @@ bool Display::open() {
         }
     }
     if (!renderer_ && !renderer_chosen && open_surface()) return true;
+    // SDL's software renderer draws into the window surface, which would
+    // otherwise be backed by OpenGL too.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) return fail("cannot create a renderer");
