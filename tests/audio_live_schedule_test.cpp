@@ -33,6 +33,9 @@ struct DeviceCase {
     double max_spread_ms;  // how far the delay may wander once settled
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const DeviceCase& c, std::ostream* os) { *os << c.name; }
+
 class LiveScheduleOnADevice : public ::testing::TestWithParam<DeviceCase> {};
 
 TEST_P(LiveScheduleOnADevice, WritesStayAtAFixedShortDelayBehindTheirFramesForAnHour) {

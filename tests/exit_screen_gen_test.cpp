@@ -76,6 +76,9 @@ const Broken BROKEN[] = {
      "'|'"},
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const Broken& c, std::ostream* os) { *os << c.name; }
+
 class ExitScreenGen : public ::testing::TestWithParam<Broken> {};
 
 TEST_P(ExitScreenGen, RejectsWithFileAndLine) {

@@ -98,6 +98,9 @@ struct EscCase {
     uint32_t last_frame;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const EscCase& c, std::ostream* os) { *os << c.name; }
+
 class EscRule : public ::testing::TestWithParam<EscCase> {};
 
 TEST_P(EscRule, OnlyTheMakeCodeInThePortEndsTheLoop) {

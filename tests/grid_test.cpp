@@ -47,33 +47,6 @@ TEST(GridTile, LineOnRowAndColumnZeroHaloBesideItBlackInside) {
     }
 }
 
-// Rotating by a count in one go must equal `count` single steps.
-TEST(GridRotation, ByCountEqualsRepeatedSingleSteps) {
-    for (uint8_t count = 1; count <= 7; ++count) {
-        GridAnimator grid;
-        uint8_t reference[64];
-        for (int k = 0; k < 64; ++k) grid.work_tile[k] = reference[k] = static_cast<uint8_t>(k);
-        rotate_rows_up(grid, count);
-        for (int step = 0; step < count; ++step) {
-            uint8_t first_row[8];
-            std::memcpy(first_row, reference, 8);
-            std::memmove(reference, reference + 8, 56);
-            std::memcpy(reference + 56, first_row, 8);
-        }
-        EXPECT_EQ(std::memcmp(grid.work_tile, reference, 64), 0) << "rows, count " << int(count);
-
-        rotate_columns_left(grid, count);
-        for (int step = 0; step < count; ++step) {
-            for (int r = 0; r < 8; ++r) {
-                uint8_t first = reference[r * 8];
-                std::memmove(reference + r * 8, reference + r * 8 + 1, 7);
-                reference[r * 8 + 7] = first;
-            }
-        }
-        EXPECT_EQ(std::memcmp(grid.work_tile, reference, 64), 0) << "columns, count " << int(count);
-    }
-}
-
 TEST(GridAnimation, FirstFrameShiftsByOneRowAndSixColumns) {
     GridAnimator grid;
     PaletteBuffer palette{};

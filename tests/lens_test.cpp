@@ -164,6 +164,9 @@ struct FrameCase {
     int16_t lens_x, lens_x_step, lens_y, lens_y_step;
     int left, top;  // the window drawn in that frame (top row -1 shows from row 0)
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << "frame " << c.frame; }
+
 
 class LensPositions : public LensFixture, public ::testing::WithParamInterface<FrameCase> {};
 

@@ -78,6 +78,9 @@ struct CheckCase {
     MzVerdict verdict;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
 class HeaderCheck : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(HeaderCheck, Verdict) { EXPECT_EQ(check_mz_image(GetParam().image.data(), GetParam().image.size()), GetParam().verdict); }
@@ -220,6 +223,9 @@ struct WriteFailureCase {
     const char* reason;
     bool left_unchanged;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const WriteFailureCase& c, std::ostream* os) { *os << c.name; }
 
 class StampWriteFailure : public StampFile, public ::testing::WithParamInterface<WriteFailureCase> {};
 

@@ -25,6 +25,9 @@ struct FaultCase {
     const char* reason;  // part of the error line
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.mode; }
+
 class VideoFaults : public ::testing::TestWithParam<FaultCase> {
 protected:
     void SetUp() override {

@@ -9,52 +9,13 @@ namespace {
 constexpr uint16_t VERTICAL_STEP = 2;    // sine period 512 frames
 constexpr uint16_t HORIZONTAL_STEP = 3;  // cosine period 1024/3 frames
 
-// A tile row as one 64-bit word, column c in bits 8c..8c+7 whatever the
-// host's byte order. Written out byte by byte so that the compiler makes
-// each a single 8-byte load or store on a little-endian machine.
-uint64_t load_row(const uint8_t* row) {
-    return uint64_t(row[0]) | uint64_t(row[1]) << 8 | uint64_t(row[2]) << 16 | uint64_t(row[3]) << 24 |
-           uint64_t(row[4]) << 32 | uint64_t(row[5]) << 40 | uint64_t(row[6]) << 48 | uint64_t(row[7]) << 56;
-}
-
-void store_row(uint8_t* row, uint64_t word) {
-    row[0] = static_cast<uint8_t>(word);
-    row[1] = static_cast<uint8_t>(word >> 8);
-    row[2] = static_cast<uint8_t>(word >> 16);
-    row[3] = static_cast<uint8_t>(word >> 24);
-    row[4] = static_cast<uint8_t>(word >> 32);
-    row[5] = static_cast<uint8_t>(word >> 40);
-    row[6] = static_cast<uint8_t>(word >> 48);
-    row[7] = static_cast<uint8_t>(word >> 56);
-}
-
 }  // namespace
 
-// Both rotations move by `count` places in one pass, which gives the same
-// tile as `count` single steps and costs the same for every count.
-void rotate_rows_up(GridAnimator& grid, uint8_t count) {
-    uint64_t rows[GRID_TILE_SIDE];
-    for (unsigned r = 0; r < GRID_TILE_SIDE; ++r) rows[r] = load_row(grid.work_tile + r * GRID_TILE_SIDE);
-    for (unsigned r = 0; r < GRID_TILE_SIDE; ++r) {
-        store_row(grid.work_tile + r * GRID_TILE_SIDE, rows[(r + count) & 7]);
-    }
-}
-
-void rotate_columns_left(GridAnimator& grid, uint8_t count) {
-    unsigned bits = 8u * (count & 7);
-    if (bits == 0) return;
-    for (unsigned r = 0; r < GRID_TILE_SIDE; ++r) {
-        uint8_t* row = grid.work_tile + r * GRID_TILE_SIDE;
-        uint64_t word = load_row(row);
-        // New column c is old column c + count: a rotation towards bit 0.
-        store_row(row, (word >> bits) | (word << (64 - bits)));
-    }
-}
-
 // The copy, both rotations and the spread in one pass: work_tile byte
-// (r, c) is the GridTile's byte (r + row_shift, c + column_shift) mod 8,
-// exactly what the copy followed by rotate_rows_up and rotate_columns_left
-// leaves there, and it goes straight on into the palette as well.
+// (r, c) is the GridTile's byte (r + row_shift, c + column_shift) mod 8, the
+// tile rotated up by row_shift rows and left by column_shift columns, and it
+// goes straight on into the palette as well. Every byte is addressed on its
+// own, so nothing depends on the host's byte order.
 void update_grid_component(GridAnimator& grid, PaletteBuffer& palette, uint8_t component,
                            uint8_t row_shift, uint8_t column_shift) {
     const uint8_t* source = GRID_TILES[component];

@@ -30,9 +30,4 @@ void animate_grid(GridAnimator& grid, PaletteBuffer& palette);
 void update_grid_component(GridAnimator& grid, PaletteBuffer& palette, uint8_t component,
                            uint8_t row_shift, uint8_t column_shift);
 
-// On the work_tile, count 1..7: new row r is old row (r + count) mod 8.
-void rotate_rows_up(GridAnimator& grid, uint8_t count);
-// On the work_tile, count 1..7: new column c is old column (c + count) mod 8.
-void rotate_columns_left(GridAnimator& grid, uint8_t count);
-
 }  // namespace mirax
