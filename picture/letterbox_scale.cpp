@@ -43,8 +43,21 @@ void LetterboxScaler::resize(int width, int height) {
     ScaleSize factor = integer_prescale(source_width_, source_height_, area_.width, area_.height);
     columns_ = sharp_scale_taps(source_width_, factor.width, area_.width);
     rows_ = sharp_scale_taps(source_height_, factor.height, area_.height);
+    // A line or column that takes one source pixel is written the same
+    // whatever its weight: made equal, repeated lines are found and copied.
+    for (std::vector<ScaleTap>* taps : {&columns_, &rows_}) {
+        for (ScaleTap& t : *taps) {
+            if (t.weight1 == 0 || t.index0 == t.index1) t = {t.index0, t.index0, 0};
+        }
+    }
     columns_exact_ = true;
-    for (const ScaleTap& c : columns_) columns_exact_ = columns_exact_ && (c.weight1 == 0 || c.index0 == c.index1);
+    column_source_.clear();
+    for (const ScaleTap& c : columns_) {
+        columns_exact_ = columns_exact_ && c.weight1 == 0;
+        column_source_.push_back(uint16_t(c.index0));
+    }
+    // Every source pixel exactly `factor` columns wide: widened by repeating.
+    column_repeat_ = columns_exact_ && area_.width == source_width_ * factor.width ? factor.width : 0;
     size_t line = columns_exact_ ? size_t(source_width_) : size_t(area_.width);
     upper_.assign(line, 0);
     lower_.assign(line, 0);
@@ -53,10 +66,6 @@ void LetterboxScaler::resize(int width, int height) {
 
 void LetterboxScaler::widen(const uint8_t* line, const uint32_t* colours, uint32_t* out) const {
     const size_t n = columns_.size();
-    if (columns_exact_) {
-        for (size_t x = 0; x < n; ++x) out[x] = colours[line[columns_[x].index0]];
-        return;
-    }
     for (size_t x = 0; x < n; ++x) {
         const ScaleTap& c = columns_[x];
         uint32_t a = colours[line[c.index0]];
@@ -78,8 +87,12 @@ void LetterboxScaler::draw(const uint8_t* indices, const uint32_t* colours, uint
         }
         bars_pending_ = false;
     }
+    // Members in locals: the compiler cannot know that the surface's pixels
+    // do not overlap them.
     const size_t width = columns_.size();
     const size_t source_width = size_t(source_width_);
+    const size_t repeat = size_t(column_repeat_);
+    const uint16_t* column_source = column_source_.data();
     // The two lines a blend needs: colour lines of source width where every
     // column is a copy (the blend is then done before widening, on a third
     // of the pixels at a 3x width), widened lines otherwise.
@@ -118,7 +131,16 @@ void LetterboxScaler::draw(const uint8_t* indices, const uint32_t* colours, uint
             if (!columns_exact_) continue;
             line = blended_.data();
         }
-        for (size_t x = 0; x < width; ++x) out[x] = line[columns_[x].index0];
+        if (repeat == 3) {  // the default 960-pixel-wide window
+            for (size_t x = 0; x < source_width; ++x, out += 3) out[0] = out[1] = out[2] = line[x];
+        } else if (repeat > 0) {
+            for (size_t x = 0; x < source_width; ++x) {
+                const uint32_t c = line[x];
+                for (size_t k = 0; k < repeat; ++k) *out++ = c;
+            }
+        } else {
+            for (size_t x = 0; x < width; ++x) out[x] = line[column_source[x]];
+        }
     }
 }
 
