@@ -36,25 +36,19 @@ for tool in Xvfb dosbox node; do
   command -v "$tool" >/dev/null || { echo "measure-web-cpu: $tool is missing" >&2; exit 1; }
 done
 
-display=
-for n in $(seq 281 320); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=$n; break; fi
-done
-[ -n "$display" ] || { echo "measure-web-cpu: no free X display" >&2; exit 1; }
 work=$(mktemp -d)
-Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-xvfb=$!
+xvfb_pid=
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  kill "$xvfb" 2>/dev/null || true
-  wait "$xvfb" 2>/dev/null || true
+  [ -z "$xvfb_pid" ] || { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; } || true
   rm -rf "$work"
 }
 trap cleanup EXIT
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done
-export DISPLAY=":$display"
+# The window tests' private Xvfb (1024x768, room for the 960x720 windows).
+source "$root/tests/e2e/lib/xvfb.sh"
+start_xvfb 281 320
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=23
 
 ticks=$(getconf CLK_TCK)

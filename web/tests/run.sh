@@ -27,7 +27,7 @@ check)
     fi
     [ -f "$site/index.html" ] || skip "the site was not built (see the test web.site)"
     cd "$here"
-    MIRAX_WEB_SITE=$site MIRAX_CAPTURE=$3 exec node --test-reporter=spec "$4"
+    MIRAX_WEB_SITE=$site MIRAX_CAPTURE=$3 exec node --test-reporter=tap "$4"
     ;;
 *)
     echo "usage: $0 build|check ..." >&2
