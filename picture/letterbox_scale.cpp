@@ -73,8 +73,13 @@ void LetterboxScaler::widen(const uint8_t* line, const uint32_t* colours, uint32
     }
 }
 
-void LetterboxScaler::draw(const uint8_t* indices, const uint32_t* colours, uint32_t* surface, size_t pitch_pixels) {
+LetterboxScaler::Lines LetterboxScaler::draw(const uint8_t* indices, const uint32_t* colours, uint32_t* surface,
+                                             size_t pitch_pixels, const uint8_t* changed_lines) {
+    Lines written;
     if (bars_pending_) {
+        // After a resize everything is drawn.
+        changed_lines = nullptr;
+        written = {0, height_};
         // Black is zero in every 32-bit format with 8-bit channels.
         for (int y = 0; y < height_; ++y) {
             uint32_t* line = surface + size_t(y) * pitch_pixels;
@@ -108,9 +113,15 @@ void LetterboxScaler::draw(const uint8_t* indices, const uint32_t* colours, uint
     };
     int upper_line = -1;
     int lower_line = -1;
+    int first_drawn = -1;
+    int last_drawn = -1;
     for (size_t y = 0; y < rows_.size(); ++y) {
         const ScaleTap& row = rows_[y];
+        if (changed_lines && !changed_lines[row.index0] && !changed_lines[row.index1]) continue;
+        if (first_drawn < 0) first_drawn = int(y);
+        last_drawn = int(y);
         uint32_t* out = surface + size_t(area_.y + int(y)) * pitch_pixels + size_t(area_.x);
+        // The line above was drawn too when it takes the same source lines.
         if (y > 0 && row == rows_[y - 1]) {
             std::memcpy(out, out - pitch_pixels, width * 4);
             continue;
@@ -142,6 +153,8 @@ void LetterboxScaler::draw(const uint8_t* indices, const uint32_t* colours, uint
             for (size_t x = 0; x < width; ++x) out[x] = line[column_source[x]];
         }
     }
+    if (first_drawn >= 0 && written.end == 0) written = {area_.y + first_drawn, area_.y + last_drawn + 1};
+    return written;
 }
 
 }  // namespace mirax

@@ -39,7 +39,16 @@ public:
     // `indices` holds source_width x source_height colour indices, `colours`
     // 256 pixel values in the surface's format (8 bits per channel in any
     // byte order); `pitch_pixels` is the surface's line length.
-    void draw(const uint8_t* indices, const uint32_t* colours, uint32_t* surface, size_t pitch_pixels);
+    // `changed_lines` (one flag per source line, or nullptr for all) names
+    // the source lines that differ from the last draw into the same surface:
+    // the output lines made only of the others are left as they are.
+    // Returns the surface lines [first, end) that were written.
+    struct Lines {
+        int first = 0;
+        int end = 0;
+    };
+    Lines draw(const uint8_t* indices, const uint32_t* colours, uint32_t* surface, size_t pitch_pixels,
+               const uint8_t* changed_lines = nullptr);
 
 private:
     void widen(const uint8_t* line, const uint32_t* colours, uint32_t* out) const;

@@ -122,14 +122,26 @@ bool Display::show(const uint8_t* pixels, const uint8_t* dac_rgb6) {
         std::memcmp(dac_rgb6, shown_dac_.data(), shown_dac_.size()) == 0) {
         return refresh();
     }
+    // The DAC's colours, once per frame, and which of them changed.
+    uint8_t colour_changed[DAC_COLOURS];
+    for (int i = 0; i < DAC_COLOURS; ++i) {
+        uint32_t colour = 0xFF000000u | uint32_t(dac_to_8bit(dac_rgb6[i * 3])) << 16 |
+                          uint32_t(dac_to_8bit(dac_rgb6[i * 3 + 1])) << 8 | dac_to_8bit(dac_rgb6[i * 3 + 2]);
+        colour_changed[i] = colour != colours_[i];
+        colours_[i] = colour;
+    }
+    // A line looks different when its indices changed or one of its colours
+    // did; only those are drawn again where the surface still holds the
+    // picture before.
+    for (int y = 0; y < MODE13H_HEIGHT; ++y) {
+        const uint8_t* line = pixels + y * MODE13H_WIDTH;
+        uint8_t changed = std::memcmp(line, shown_pixels_.data() + y * MODE13H_WIDTH, MODE13H_WIDTH) != 0;
+        for (int x = 0; x < MODE13H_WIDTH && !changed; ++x) changed = colour_changed[line[x]];
+        changed_lines_[y] = changed;
+    }
     std::memcpy(shown_pixels_.data(), pixels, shown_pixels_.size());
     std::memcpy(shown_dac_.data(), dac_rgb6, shown_dac_.size());
     shown_any_ = true;
-    // The DAC's colours, once per frame.
-    for (int i = 0; i < DAC_COLOURS; ++i) {
-        colours_[i] = 0xFF000000u | uint32_t(dac_to_8bit(dac_rgb6[i * 3])) << 16 |
-                      uint32_t(dac_to_8bit(dac_rgb6[i * 3 + 1])) << 8 | dac_to_8bit(dac_rgb6[i * 3 + 2]);
-    }
     return present(true);
 }
 
@@ -165,19 +177,30 @@ bool Display::present_surface(bool redraw) {
         surface_width_ = surface->w;
         surface_height_ = surface->h;
         surface_pixels_ = surface->pixels;
+        surface_current_ = false;
         redraw = true;
     }
-    if (redraw) {
-        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
-        for (int i = 0; i < DAC_COLOURS; ++i) {
-            surface_colours_[i] = SDL_MapRGB(surface->format, uint8_t(colours_[i] >> 16), uint8_t(colours_[i] >> 8),
-                                             uint8_t(colours_[i]));
-        }
-        scaler_.draw(shown_pixels_.data(), surface_colours_, static_cast<uint32_t*>(surface->pixels),
-                     size_t(surface->pitch) / 4);
-        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (!redraw) return SDL_UpdateWindowSurface(window_) == 0;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+        surface_current_ = false;
+        return false;
     }
-    return SDL_UpdateWindowSurface(window_) == 0;
+    for (int i = 0; i < DAC_COLOURS; ++i) {
+        surface_colours_[i] = SDL_MapRGB(surface->format, uint8_t(colours_[i] >> 16), uint8_t(colours_[i] >> 8),
+                                         uint8_t(colours_[i]));
+    }
+    // Only the changed lines, where the surface holds the picture before.
+    LetterboxScaler::Lines lines =
+        scaler_.draw(shown_pixels_.data(), surface_colours_, static_cast<uint32_t*>(surface->pixels),
+                     size_t(surface->pitch) / 4, surface_current_ ? changed_lines_ : nullptr);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    surface_current_ = true;
+    if (lines.end <= lines.first) return true;
+    // The display server is handed only the band that was drawn.
+    SDL_Rect band{0, lines.first, surface->w, lines.end - lines.first};
+    if (SDL_UpdateWindowSurfaceRects(window_, &band, 1) == 0) return true;
+    surface_current_ = false;
+    return false;
 }
 
 bool Display::present_with_renderer(bool redraw) {

@@ -111,6 +111,8 @@ private:
     int surface_width_ = 0;
     int surface_height_ = 0;
     void* surface_pixels_ = nullptr;
+    bool surface_current_ = false;  // it holds the picture shown before
+    uint8_t changed_lines_[MODE13H_HEIGHT] = {};
 };
 
 }  // namespace mirax

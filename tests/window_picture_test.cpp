@@ -100,5 +100,43 @@ TEST(WindowPicture, BlendsKeepEachByteOfThePixelApart) {
     EXPECT_EQ(wrong, 0);
 }
 
+// Drawing only the source lines that changed leaves the surface as a full
+// draw of the new frame would, and names the band it wrote.
+TEST(WindowPicture, DrawingOnlyTheChangedLinesGivesTheWholeNewPicture) {
+    for (int width : {960, 1000}) {  // whole-multiple columns, and blended ones
+        const int height = 750;
+        Frame before = random_frame(4);
+        Frame after = before;
+        for (int x = 0; x < 320; ++x) after.indices[size_t(57) * 320 + size_t(x)] ^= 1;  // line 57
+        after.indices[size_t(120) * 320 + 5] ^= 3;                                         // one pixel of line 120
+        std::vector<uint8_t> changed(200, 0);
+        changed[57] = changed[120] = 1;
+
+        LetterboxScaler partial(320, 200);
+        partial.resize(width, height);
+        std::vector<uint32_t> surface(size_t(width) * size_t(height), UNTOUCHED);
+        partial.draw(before.indices.data(), before.colours.data(), surface.data(), size_t(width));
+        LetterboxScaler::Lines lines =
+            partial.draw(after.indices.data(), after.colours.data(), surface.data(), size_t(width), changed.data());
+
+        LetterboxScaler whole(320, 200);
+        whole.resize(width, height);
+        std::vector<uint32_t> want(surface.size(), UNTOUCHED);
+        whole.draw(after.indices.data(), after.colours.data(), want.data(), size_t(width));
+        EXPECT_TRUE(surface == want) << width;
+        // Lines 57 and 120 of 200 are around 3.6 lines each, at the area's top.
+        const PixelRect area = partial.area();
+        EXPECT_GE(lines.first, area.y + 57 * area.height / 200 - 2) << width;
+        EXPECT_LE(lines.end, area.y + 121 * area.height / 200 + 2) << width;
+        EXPECT_LT(lines.end - lines.first, area.height / 2) << width;
+
+        // Nothing changed: nothing is written.
+        std::vector<uint8_t> none(200, 0);
+        LetterboxScaler::Lines nothing =
+            partial.draw(after.indices.data(), after.colours.data(), surface.data(), size_t(width), none.data());
+        EXPECT_EQ(nothing.end - nothing.first, 0) << width;
+    }
+}
+
 }  // namespace
 }  // namespace mirax
