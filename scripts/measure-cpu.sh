@@ -70,9 +70,11 @@ measure() {
     exit 1
   fi
   read -r cpu memory < <(cpu_and_memory "$running")
-  kill -INT "$running" 2>/dev/null || true
+  # SIGTERM, not SIGINT: a script's background jobs start with SIGINT
+  # ignored, and SDL then leaves it so. Both programs end on SIGTERM.
+  kill -TERM "$running" 2>/dev/null || true
   for _ in $(seq 50); do kill -0 "$running" 2>/dev/null || break; sleep 0.1; done
-  kill "$running" 2>/dev/null || true
+  kill -KILL "$running" 2>/dev/null || true
   wait "$running" 2>/dev/null || true
   running=
   eval "${name}_cpu=$cpu ${name}_memory=$memory"
