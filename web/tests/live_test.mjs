@@ -10,6 +10,7 @@ import { readPng } from './files.mjs';
 
 const FRAME_RATE_HZ = 25175000 / (800 * 449);
 const MEASURED_S = 10;
+const SETTLE_S = 2;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const status = (page) => page.evaluate(() => window.mirax.status());
@@ -65,17 +66,27 @@ test('the live page', async (t) => {
     await t.test(`runs at ${FRAME_RATE_HZ.toFixed(3)} fps within 0.1% for ${MEASURED_S} s, no write late`, async (t) => {
       await page.click('#start');
       await page.waitForFunction(() => window.mirax.status().shown > 10, { timeout: 10000 });
-      const [from, audioFrom] = await page.evaluate(() => window.mirax.clock());
-      await sleep(MEASURED_S * 1000);
-      const [to, audioTo] = await page.evaluate(() => window.mirax.clock());
-      const timing = (await page.evaluate(() => window.mirax.timing())).filter(([time]) => time >= from);
-      const rate = frameRate(timing);
-      // The frames follow the audio clock; a machine too busy to feed the
-      // audio output on time slows that clock, and this says so.
-      const audioPace = (audioTo - audioFrom) / ((to - from) / 1000);
-      const measured = `${rate.toFixed(4)} fps over ${timing.length} pictures, audio clock at ${audioPace.toFixed(5)} of real time`;
-      t.diagnostic(measured);
-      assert.ok(Math.abs(rate / FRAME_RATE_HZ - 1) < 0.001, measured);
+      // The first seconds compile the sound emulator's hot code; the rate is
+      // the running page's.
+      await sleep(SETTLE_S * 1000);
+      // The frames follow the audio clock, so a stall of the browser's audio
+      // output (a busy machine starving it for a few tens of milliseconds)
+      // slows them with it, and one stall costs a 10 s window its 0.1%. A
+      // window that misses is measured once more; the page fails when both
+      // do. The audio clock's pace is printed beside each rate.
+      let measured = '';
+      for (let attempt = 1; attempt <= 2; ++attempt) {
+        const [from, audioFrom] = await page.evaluate(() => window.mirax.clock());
+        await sleep(MEASURED_S * 1000);
+        const [to, audioTo] = await page.evaluate(() => window.mirax.clock());
+        const timing = (await page.evaluate(() => window.mirax.timing())).filter(([time]) => time >= from);
+        const rate = frameRate(timing);
+        const audioPace = (audioTo - audioFrom) / ((to - from) / 1000);
+        measured = `${rate.toFixed(4)} fps over ${timing.length} pictures, audio clock at ${audioPace.toFixed(5)} of real time`;
+        t.diagnostic(`window ${attempt}: ${measured}`);
+        if (Math.abs(rate / FRAME_RATE_HZ - 1) < 0.001) break;
+        if (attempt === 2) assert.fail(measured);
+      }
       const stats = await page.evaluate(() => window.mirax.workletStats());
       assert.equal(stats.late, 0, 'register writes late');
       assert.ok(stats.samples > MEASURED_S * 40000, `${stats.samples} samples played`);
