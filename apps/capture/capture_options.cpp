@@ -78,6 +78,8 @@ const char* capture_usage() {
            "                       dosbox, ken or mame\n"
            "  --video FILE         record the run as .mp4 (H.264, AAC) or .webm (VP9, Opus)\n"
            "                       through ffmpeg: 25175000/359200 fps, sound at 48 kHz\n"
+           "  --video-jobs N       encode an .mp4 as N stretches side by side, 1..16\n"
+           "                       (default: from the number of cores; 1 for short runs)\n"
            "  --size WxH           size of the video and the screenshots (default 1280x960),\n"
            "                       scaled with sharp pixels\n"
            "  --screenshot N:FILE  write frame N as a truecolour PNG at --size (repeatable)\n"
@@ -142,6 +144,14 @@ std::string parse_capture_options(int argc, char** argv, CaptureOptions& options
             const char* v = value(arg.c_str());
             if (!v || !*v) return "--video needs a path";
             options.video_path = v;
+        } else if (arg == "--video-jobs") {
+            const char* v = value(arg.c_str());
+            if (!v) return "--video-jobs needs a number";
+            if (!parse_number(v, CAPTURE_MAX_VIDEO_JOBS, n) || n < 1) {
+                return "invalid value '" + std::string(v) + "' for --video-jobs (1.." +
+                       std::to_string(CAPTURE_MAX_VIDEO_JOBS) + ")";
+            }
+            options.video_jobs = int(n);
         } else if (arg == "--size") {
             const char* v = value(arg.c_str());
             if (!v) return "--size needs WxH";

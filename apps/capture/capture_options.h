@@ -36,6 +36,8 @@ struct CaptureOptions {
     // Output size of the video and the screenshots.
     int width = 1280;
     int height = 960;
+    // Stretches of an .mp4 encoded side by side; 0: chosen from the cores.
+    int video_jobs = 0;
     std::vector<Screenshot> screenshots;
     bool quiet = false;
     bool help = false;
@@ -45,6 +47,7 @@ constexpr uint32_t CAPTURE_MIN_RATE_HZ = 4000;
 constexpr uint32_t CAPTURE_MAX_RATE_HZ = 192000;
 constexpr int CAPTURE_MAX_WIDTH = 7680;
 constexpr int CAPTURE_MAX_HEIGHT = 4320;
+constexpr int CAPTURE_MAX_VIDEO_JOBS = 16;
 
 // Fills `options` from the arguments; returns an empty string or the error.
 std::string parse_capture_options(int argc, char** argv, CaptureOptions& options);

@@ -13,6 +13,7 @@
 #include "apps/capture/capture_options.h"
 #include "apps/capture/progress_bar.h"
 #include "apps/capture/video_encoder.h"
+#include "apps/capture/video_recording.h"
 #include "files/replace_file.h"
 #include "intro/core/services.h"
 #include "intro/intro.h"
@@ -29,52 +30,6 @@ using namespace mirax;
 
 constexpr double FRAME_RATE_HZ = double(FRAME_RATE_NUMERATOR) / FRAME_RATE_DENOMINATOR;
 
-VideoSettings video_settings(const CaptureOptions& options) {
-    VideoSettings settings;
-    settings.path = options.video_path;
-    settings.width = options.width;
-    settings.height = options.height;
-    return settings;
-}
-
-// The video file: every frame (ffmpeg scales it sharply), and the sound of
-// the same frames rendered while the intro runs, so that nothing piles up in
-// memory.
-class VideoRecording {
-public:
-    explicit VideoRecording(const CaptureOptions& options)
-        : settings_(video_settings(options)), picture_(settings_.picture_width, settings_.picture_height),
-          chip_(make_opl_chip(options.opl_emulator, uint32_t(settings_.audio_rate_hz))),
-          sound_(*chip_, uint32_t(settings_.audio_rate_hz)) {}
-
-    std::string open() { return encoder_.open(settings_); }
-
-    // Frame `frame` is on the screen; its sound lasts until the next one.
-    std::string add_frame(const Pc& pc, const std::vector<OplFrameWrite>& writes, uint32_t frame) {
-        std::string error;
-        sound_.render_until(writes, frame + 1, [&](const int16_t* samples, size_t count) {
-            error = encoder_.add_audio(samples, count);
-            return error.empty();
-        });
-        if (!error.empty()) return error;
-        ++frames_;
-        return encoder_.add_frame(picture_.render(pc.video_memory(), pc.dac().data()).data());
-    }
-
-    std::string close() {
-        if (frames_ == 0) return "the intro showed no frames to record";
-        return encoder_.close();
-    }
-
-private:
-    VideoSettings settings_;
-    FramePicture picture_;
-    std::unique_ptr<OplChip> chip_;
-    OplStreamRenderer sound_;
-    VideoEncoder encoder_;
-    uint32_t frames_ = 0;
-};
-
 // Presses Esc in the chosen frame and writes the selected frames as PNG,
 // the screenshots and the video.
 class CaptureObserver : public PcObserver {
@@ -84,10 +39,13 @@ public:
 
     void on_retrace(Pc& pc, uint32_t frames_done) override {
         write_frame(pc, frames_done);
-        progress_.update(frames_done);
+        // The video's stretches may run ahead of this run.
+        progress_.update(video_ ? video_->frames_recorded() : frames_done);
         // Port 60h must hold the make code by the key check of the last frame;
         // after a failed write there is nothing left to run for.
-        if (frames_done + 1 == options_.last_frame || !error_.empty()) pc.key_byte(ESC_MAKE_CODE);
+        if (frames_done + 1 == options_.last_frame || !error_.empty() || (video_ && video_->failed())) {
+            pc.key_byte(ESC_MAKE_CODE);
+        }
     }
 
     void on_video_mode(Pc& pc, uint8_t mode) override {
@@ -272,11 +230,10 @@ int main(int argc, char** argv) {
     pc.set_observer(&observer);
     uint8_t code = intro_main(pc, *intro);
     pc.set_observer(nullptr);
-    progress.update(pc.frames_done());
-    progress.finish();
-
     error = observer.error();
     if (error.empty() && video) error = video->close();
+    progress.update(pc.frames_done());
+    progress.finish();
     if (!error.empty()) {
         std::fprintf(stderr, "mirax-capture: %s\n", error.c_str());
         return 1;

@@ -120,11 +120,130 @@ std::string exit_description(int status) {
 
 }  // namespace
 
+namespace {
+
+// x264 would give its lookahead one thread at this preset, and that thread
+// would set the pace: four keep up with the encoding threads.
+constexpr const char* H264_ARGS[] = {"-c:v", "libx264", "-preset", "veryfast", "-crf", "16", "-x264-params",
+                                     "lookahead-threads=4", "-pix_fmt", "yuv420p"};
+constexpr const char* VP9_ARGS[] = {"-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-row-mt", "1", "-pix_fmt", "yuv420p"};
+constexpr const char* AAC_ARGS[] = {"-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", "-f", "mp4"};
+constexpr const char* OPUS_ARGS[] = {"-c:a", "libopus", "-b:a", "160k", "-f", "webm"};
+
+template <size_t N>
+void append(std::vector<std::string>& args, const char* const (&more)[N]) {
+    for (const char* a : more) args.push_back(a);
+}
+
+// The sound input's description: raw, so ffmpeg need not probe it.
+void append_sound_input(std::vector<std::string>& args, const VideoSettings& settings, const std::string& input) {
+    for (const char* a : {"-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "1024", "-f", "s16le",
+                          "-ar"}) {
+        args.push_back(a);
+    }
+    args.push_back(std::to_string(settings.audio_rate_hz));
+    for (const char* a : {"-ac", "1", "-i"}) args.push_back(a);
+    args.push_back(input);
+}
+
+// A name inside one of the concat demuxer's quoted strings: a quote ends
+// the string, so it is written as quote, escaped quote, quote.
+std::string concat_quoted(const std::string& name) {
+    std::string quoted = "'";
+    for (char c : name) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+}
+
+}  // namespace
+
+std::string concat_list(const std::vector<VideoStretchFile>& parts, uint32_t rate_numerator, uint32_t rate_denominator) {
+    // The time of frame n in microseconds, to the nearest.
+    auto frame_us = [&](uint64_t n) {
+        return (n * rate_denominator * 1000000u + rate_numerator / 2) / rate_numerator;
+    };
+    std::string list = "ffconcat version 1.0\n";
+    uint64_t first = 0;
+    for (const VideoStretchFile& part : parts) {
+        const uint64_t us = frame_us(first + part.frames) - frame_us(first);
+        first += part.frames;
+        char duration[48];
+        std::snprintf(duration, sizeof duration, "duration %llu.%06llu\n", (unsigned long long)(us / 1000000),
+                      (unsigned long long)(us % 1000000));
+        // The file protocol again, so that no name is read as another one.
+        list += "file " + concat_quoted("file:" + part.path) + "\n" + duration;
+    }
+    return list;
+}
+
 std::string VideoEncoder::open(const VideoSettings& settings) {
     abort();
     std::string error = check_video_settings(settings);
     if (!error.empty()) return error;
     settings_ = settings;
+    messages_.clear();
+    if (settings.stretch_path.empty()) {
+        OutputTarget target;
+        error = resolve_output_target(settings.path, target);
+        if (!error.empty()) return settings.path + ": " + error;
+        target_path_ = target.real_path;
+        replace_ = target.replace;
+        output_path_ = replace_ ? temporary_path_beside(target_path_) : target_path_;
+    } else {
+        target_path_ = output_path_ = settings.stretch_path;
+        replace_ = true;
+    }
+    std::string ffmpeg = settings.ffmpeg_path.empty() ? find_ffmpeg() : settings.ffmpeg_path;
+
+    char size[32];
+    std::snprintf(size, sizeof size, "%dx%d", settings.picture_width, settings.picture_height);
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%u/%u", settings.rate_numerator, settings.rate_denominator);
+    // Both inputs are fully described, so ffmpeg need not probe them: with
+    // its default probe size it would wait for seconds of sound before
+    // reading on, while the sound only comes with the frames. -xerror makes
+    // an error end the run (by default it goes on and may still exit 0).
+    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-hide_banner", "-nostats", "-loglevel", "error",
+                                     "-xerror", "-y", "-probesize", "32", "-analyzeduration", "0",
+                                     "-thread_queue_size", "64", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", size,
+                                     "-framerate", rate, "-i", "pipe:0"};
+    if (settings.stretch_path.empty()) append_sound_input(args, settings, "pipe:3");
+    for (const char* a : {"-map", "0:v"}) args.push_back(a);
+    if (settings.stretch_path.empty()) {
+        for (const char* a : {"-map", "1:a"}) args.push_back(a);
+    }
+    args.push_back("-vf");
+    args.push_back(sharp_scale_filter(settings));
+    const bool mp4 = lower_extension(settings.path) == ".mp4";
+    if (mp4) {
+        append(args, H264_ARGS);
+    } else {
+        append(args, VP9_ARGS);
+    }
+    if (settings.stretch_path.empty()) {
+        if (mp4) {
+            append(args, AAC_ARGS);
+        } else {
+            append(args, OPUS_ARGS);
+        }
+    } else {
+        for (const char* a : {"-an", "-f", mp4 ? "mp4" : "webm"}) args.push_back(a);
+    }
+    return start(std::move(args), ffmpeg);
+}
+
+std::string VideoEncoder::join(const VideoSettings& settings, const std::vector<VideoStretchFile>& parts,
+                               const std::string& sound_path) {
+    abort();
+    std::string error = check_video_settings(settings);
+    if (!error.empty()) return error;
+    settings_ = settings;
+    settings_.stretch_path.clear();
     messages_.clear();
     OutputTarget target;
     error = resolve_output_target(settings.path, target);
@@ -134,60 +253,57 @@ std::string VideoEncoder::open(const VideoSettings& settings) {
     output_path_ = replace_ ? temporary_path_beside(target_path_) : target_path_;
     std::string ffmpeg = settings.ffmpeg_path.empty() ? find_ffmpeg() : settings.ffmpeg_path;
 
-    int video_pipe[2];
-    int audio_pipe[2];
-    int message_pipe[2];
-    if (!make_pipe(video_pipe)) return std::string("cannot create a pipe: ") + std::strerror(errno);
-    if (!make_pipe(audio_pipe)) {
-        const int e = errno;
-        ::close(video_pipe[0]);
-        ::close(video_pipe[1]);
-        return std::string("cannot create a pipe: ") + std::strerror(e);
+    const std::string list = concat_list(parts, settings.rate_numerator, settings.rate_denominator);
+    list_path_ = temporary_path_beside(target_path_) + "-list.txt";
+    list_slot_ = remove_on_exit(list_path_);
+    error = write_file_replacing(list_path_, list);
+    if (!error.empty()) {
+        abort();
+        return error;
     }
-    if (!make_pipe(message_pipe)) {
-        const int e = errno;
-        for (int fd : {video_pipe[0], video_pipe[1], audio_pipe[0], audio_pipe[1]}) ::close(fd);
-        return std::string("cannot create a pipe: ") + std::strerror(e);
-    }
-
-    char size[32];
-    std::snprintf(size, sizeof size, "%dx%d", settings.picture_width, settings.picture_height);
-    char rate[32];
-    std::snprintf(rate, sizeof rate, "%u/%u", settings.rate_numerator, settings.rate_denominator);
-    std::string audio_rate = std::to_string(settings.audio_rate_hz);
-    // Both inputs are fully described, so ffmpeg need not probe them: with
-    // its default probe size it would wait for seconds of sound before
-    // reading on, while the sound only comes with the frames. -xerror makes
-    // an error end the run (by default it goes on and may still exit 0).
     std::vector<std::string> args = {"ffmpeg", "-nostdin", "-hide_banner", "-nostats", "-loglevel", "error",
-                                     "-xerror", "-y", "-probesize", "32", "-analyzeduration", "0",
-                                     "-thread_queue_size", "64", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", size,
-                                     "-framerate", rate, "-i", "pipe:0", "-probesize", "32", "-analyzeduration",
-                                     "0", "-thread_queue_size", "1024", "-f", "s16le", "-ar", audio_rate, "-ac",
-                                     "1", "-i", "pipe:3", "-map", "0:v", "-map", "1:a",
-                                     "-vf", sharp_scale_filter(settings)};
+                                     "-xerror", "-y", "-f", "concat", "-safe", "0", "-i", "file:" + list_path_};
+    append_sound_input(args, settings_, "file:" + sound_path);
+    for (const char* a : {"-map", "0:v", "-map", "1:a", "-c:v", "copy"}) args.push_back(a);
     if (lower_extension(settings.path) == ".mp4") {
-        // x264 would give its lookahead one thread at this preset, and that
-        // thread would set the pace: four keep up with the encoding threads.
-        for (const char* a : {"-c:v", "libx264", "-preset", "veryfast", "-crf", "16", "-x264-params",
-                              "lookahead-threads=4", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k",
-                              "-movflags", "+faststart", "-f", "mp4"}) {
-            args.push_back(a);
-        }
+        append(args, AAC_ARGS);
     } else {
-        for (const char* a : {"-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-row-mt", "1", "-pix_fmt",
-                              "yuv420p", "-c:a", "libopus", "-b:a", "160k", "-f", "webm"}) {
-            args.push_back(a);
-        }
+        append(args, OPUS_ARGS);
     }
+    return start(std::move(args), ffmpeg);
+}
+
+// Starts ffmpeg with `args` and the output name after them; its input
+// pipes are made for open(), not for join().
+std::string VideoEncoder::start(std::vector<std::string> args, const std::string& ffmpeg) {
     // The file protocol takes the rest as a plain name: no name can be read
     // as an option ("-x.mp4") or another protocol ("d:e/v.mp4").
     args.push_back("file:" + output_path_);
+    const bool feeds = list_path_.empty();
+    int video_pipe[2] = {-1, -1};
+    int audio_pipe[2] = {-1, -1};
+    int message_pipe[2] = {-1, -1};
+    auto close_all = [&] {
+        for (int fd : {video_pipe[0], video_pipe[1], audio_pipe[0], audio_pipe[1], message_pipe[0], message_pipe[1]}) {
+            if (fd >= 0) ::close(fd);
+        }
+    };
+    if ((feeds && !make_pipe(video_pipe)) || (feeds && settings_.stretch_path.empty() && !make_pipe(audio_pipe)) ||
+        !make_pipe(message_pipe)) {
+        const int e = errno;
+        close_all();
+        abort();
+        return std::string("cannot create a pipe: ") + std::strerror(e);
+    }
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, video_pipe[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, audio_pipe[0], 3);
+    if (video_pipe[0] >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, video_pipe[0], 0);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    }
+    if (audio_pipe[0] >= 0) posix_spawn_file_actions_adddup2(&actions, audio_pipe[0], 3);
     posix_spawn_file_actions_adddup2(&actions, message_pipe[1], 2);
     // Its own process group: a Ctrl-C at the terminal reaches the capture,
     // which stops ffmpeg itself and removes the file.
@@ -210,9 +326,9 @@ std::string VideoEncoder::open(const VideoSettings& settings) {
     const int rc = posix_spawn(&pid_, ffmpeg.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    ::close(video_pipe[0]);
-    ::close(audio_pipe[0]);
-    ::close(message_pipe[1]);
+    for (int fd : {video_pipe[0], audio_pipe[0], message_pipe[1]}) {
+        if (fd >= 0) ::close(fd);
+    }
     video_fd_ = video_pipe[1];
     audio_fd_ = audio_pipe[1];
     message_fd_ = message_pipe[0];
@@ -221,11 +337,14 @@ std::string VideoEncoder::open(const VideoSettings& settings) {
         abort();
         return "cannot start ffmpeg: " + std::string(std::strerror(rc));
     }
+    running_ = true;
     child_slot_ = kill_on_exit(pid_);
-    // A frame is megabytes; a bigger pipe (where the system allows) means
-    // fewer wake-ups. Failure only costs speed.
-    fcntl(video_fd_, F_SETPIPE_SZ, 1 << 20);
-    for (int fd : {video_fd_, audio_fd_, message_fd_}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    // A bigger pipe (where the system allows) means fewer wake-ups. Failure
+    // only costs speed.
+    if (video_fd_ >= 0) fcntl(video_fd_, F_SETPIPE_SZ, 1 << 20);
+    for (int fd : {video_fd_, audio_fd_, message_fd_}) {
+        if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
     // ffmpeg exiting early must show as an error, not kill us.
     signal(SIGPIPE, SIG_IGN);
     return {};
@@ -244,7 +363,7 @@ std::string VideoEncoder::add_frame(const uint8_t* rgb) {
 }
 
 std::string VideoEncoder::add_audio(const int16_t* samples, size_t count) {
-    if (audio_fd_ < 0) return "video encoder is not open";
+    if (audio_fd_ < 0) return settings_.stretch_path.empty() ? "video encoder is not open" : "this stretch has no sound";
     audio_.push(reinterpret_cast<const uint8_t*>(samples), count * sizeof(int16_t));
     return pump(false);
 }
@@ -410,7 +529,7 @@ void VideoEncoder::reap(int& status) {
 }
 
 std::string VideoEncoder::close() {
-    if (video_fd_ < 0 || pid_ < 0) return "video encoder is not open";
+    if (!running_ || pid_ < 0) return "video encoder is not open";
     std::string error = pump(true);
     if (!error.empty()) return error;
     close_pipes();
@@ -419,6 +538,13 @@ std::string VideoEncoder::close() {
     if (replace_) {
         const std::string wrong = video_container_error(output_path_, lower_extension(settings_.path));
         if (!wrong.empty()) return failed("ffmpeg wrote an incomplete file (" + wrong + ")");
+    }
+    running_ = false;
+    close_fd(message_fd_);
+    remove_list();
+    // A stretch stays under its temporary name until the encoder goes.
+    if (!settings_.stretch_path.empty()) return {};
+    if (replace_) {
         if (std::rename(output_path_.c_str(), target_path_.c_str()) != 0) {
             return failed(std::string("cannot put the file in place: ") + std::strerror(errno));
         }
@@ -430,7 +556,16 @@ std::string VideoEncoder::close() {
     return {};
 }
 
+void VideoEncoder::remove_list() {
+    if (!list_path_.empty()) std::remove(list_path_.c_str());
+    list_path_.clear();
+    forget_on_exit(list_slot_);
+    list_slot_ = -1;
+}
+
 void VideoEncoder::abort() {
+    running_ = false;
+    remove_list();
     close_pipes();
     if (pid_ > 0) {
         int status = 0;

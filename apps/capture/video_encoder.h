@@ -33,6 +33,11 @@ struct VideoSettings {
     uint32_t rate_numerator = VGA_DOT_CLOCK_HZ;
     uint32_t rate_denominator = VGA_DOTS_PER_FRAME;
     int audio_rate_hz = 48000;
+    // Non-empty: a picture-only stretch of a video made in parts (no sound
+    // pipe, no sound stream), written to this temporary name that the
+    // caller chose; close() checks it and leaves it there for join(), and
+    // the encoder removes it when it goes. `path` still names the video.
+    std::string stretch_path;
     // The ffmpeg program; empty: the one found on PATH.
     std::string ffmpeg_path;
     // ffmpeg that takes no data and writes nothing for this long is stuck
@@ -54,6 +59,18 @@ std::string video_format_error(const std::string& path, int width, int height);
 // the error, before any work starts.
 std::string check_video_settings(const VideoSettings& settings);
 
+// A finished picture-only stretch and how many frames it holds.
+struct VideoStretchFile {
+    std::string path;
+    uint32_t frames = 0;
+};
+
+// The concat demuxer's list of the stretches, with the exact length of each
+// (in microseconds, rounded so that the sums stay within half a
+// microsecond of the frames' true times: each stretch then starts on its
+// first frame's tick).
+std::string concat_list(const std::vector<VideoStretchFile>& parts, uint32_t rate_numerator, uint32_t rate_denominator);
+
 class VideoEncoder {
 public:
     VideoEncoder() = default;
@@ -70,8 +87,16 @@ public:
     // Closes the pipes, waits for ffmpeg, checks the file and moves it into
     // place. On any failure ffmpeg is stopped and nothing is left.
     std::string close();
+    // Joins finished picture-only stretches (in order) by stream copy and
+    // adds the sound, raw 16-bit mono at audio_rate_hz in the file
+    // `sound_path`, into settings.path; the same checks and the same
+    // all-or-nothing result as open() and close().
+    std::string join(const VideoSettings& settings, const std::vector<VideoStretchFile>& parts,
+                     const std::string& sound_path);
     // Stops ffmpeg and removes the temporary file.
     void abort();
+    // The file ffmpeg writes (a stretch's name until the encoder goes).
+    const std::string& output_path() const { return output_path_; }
 
 private:
     // Data waiting for one pipe: whole pieces as they were handed in, and
@@ -83,11 +108,13 @@ private:
         void push(const uint8_t* data, size_t size);
     };
 
+    std::string start(std::vector<std::string> args, const std::string& ffmpeg);
     std::string pump(bool drain);
     bool read_messages();
     std::string wait_for_exit();
     std::string failed(const std::string& what);
     void close_pipes();
+    void remove_list();
     void reap(int& status);
     int64_t output_size() const;
 
@@ -98,6 +125,9 @@ private:
     int temp_slot_ = -1;
     int child_slot_ = -1;
     pid_t pid_ = -1;
+    bool running_ = false;  // between a successful open() or join() and close()
+    std::string list_path_;  // join()'s list of the stretches
+    int list_slot_ = -1;
     int video_fd_ = -1;
     int audio_fd_ = -1;
     int message_fd_ = -1;

@@ -1,0 +1,89 @@
+// The run recorded as a video file. A long .mp4 is encoded as a few
+// stretches side by side: each stretch runs an intro of its own on its own
+// thread up to its last frame and feeds only its frames to its own
+// picture-only ffmpeg, the caller's run encodes the last stretch and
+// renders the sound of the whole run into a temporary file, and one more
+// ffmpeg joins the stretches by stream copy and adds the sound. x264's
+// frame threads overlap only so far at 1280x960; separate encoders keep
+// more cores busy. The intro is deterministic, so frame k of a stretch is
+// frame k of the run.
+#pragma once
+
+#include <stdint.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "apps/capture/capture_options.h"
+#include "apps/capture/video_encoder.h"
+#include "picture/frame_picture.h"
+#include "sound/opl_render.h"
+
+namespace mirax {
+
+class Pc;
+
+// Runs shorter than this are encoded in one piece: the join and the extra
+// runs would cost more than they win.
+constexpr uint32_t MIN_FRAMES_PER_STRETCH = 600;
+
+// How many stretches to encode: `requested` (--video-jobs; 0 = choose),
+// one when `splittable` is false (a .webm, or a target written straight
+// into such as a FIFO), and otherwise one per four cores, at most three,
+// no more than the frames allow.
+int video_stretch_count(uint32_t frames, unsigned cores, bool splittable, int requested);
+
+VideoSettings video_settings(const CaptureOptions& options);
+
+class VideoRecording {
+public:
+    explicit VideoRecording(const CaptureOptions& options);
+    ~VideoRecording();
+    VideoRecording(const VideoRecording&) = delete;
+    VideoRecording& operator=(const VideoRecording&) = delete;
+
+    // Starts the encoders and the stretches' runs.
+    std::string open();
+    // Frame `frame` of the caller's run is on the screen; its sound lasts
+    // until the next one.
+    std::string add_frame(const Pc& pc, const std::vector<OplFrameWrite>& writes, uint32_t frame);
+    // A stretch has failed: the caller's run can stop.
+    bool failed() const { return failed_.load(); }
+    // Frames handed to the encoders so far, in all stretches.
+    uint32_t frames_recorded() const { return frames_recorded_.load(); }
+    // Waits for the stretches, finishes the file; on failure nothing is left.
+    std::string close();
+
+    struct Stretch;
+
+private:
+    std::string write_sound(const int16_t* samples, size_t count);
+    void stop_stretches();
+    void run_stretch(Stretch& stretch);
+    void set_error(const std::string& error);
+
+    CaptureOptions options_;
+    VideoSettings settings_;
+    FramePicture picture_;
+    std::unique_ptr<OplChip> chip_;
+    OplStreamRenderer sound_;
+    VideoEncoder encoder_;  // the caller's stretch (the whole video when there is one)
+    uint32_t first_frame_ = 0;  // of the caller's stretch
+    uint32_t frames_ = 0;       // recorded in the caller's stretch
+    std::vector<std::unique_ptr<Stretch>> stretches_;  // all but the last
+    std::vector<std::thread> threads_;
+    // The sound, raw, while the stretches are encoded apart.
+    std::string sound_path_;
+    int sound_fd_ = -1;
+    int sound_slot_ = -1;
+    std::atomic<bool> failed_{false};
+    std::atomic<uint32_t> frames_recorded_{0};
+    std::mutex error_mutex_;
+    std::string first_error_;  // the first stretch's failure
+};
+
+}  // namespace mirax
