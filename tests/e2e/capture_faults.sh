@@ -118,9 +118,34 @@ PATH=$work/bin:$PATH FAKE_FFMPEG_MODE=never-exits \
 pid=$(cat "$FAKE_FFMPEG_PID_FILE" 2> /dev/null)
 [ -n "$pid" ] || fail "the stand-in ffmpeg did not start"
 [ -n "$pid" ] && kill -0 "$pid" 2> /dev/null && fail "ffmpeg $pid outlived the capture"
-# ffmpeg that quits early ends the run with status 1 and nothing left.
+# all_reaped WHAT: every ffmpeg named in the PID file has ended.
+all_reaped() {
+    local pids
+    pids=$(cat "$FAKE_FFMPEG_PID_FILE" 2> /dev/null)
+    [ "$(echo "$pids" | wc -w)" -ge "${2:-1}" ] || fail "$1: $(echo "$pids" | wc -w) ffmpeg started, expected ${2:-1}"
+    for pid in $pids; do
+        kill -0 "$pid" 2> /dev/null && fail "$1: ffmpeg $pid outlived the capture"
+    done
+    rm -f "$FAKE_FFMPEG_PID_FILE"
+}
+# An .mp4 in three stretches: the signal reaches the three encoders and
+# every stretch's temporary, the sound's included.
+rm -f "$FAKE_FFMPEG_PID_FILE"
+PATH=$work/bin:$PATH FAKE_FFMPEG_MODE=never-exits \
+    run_and_signal TERM "$work/sig-stretches" "v.mp4.tmp*-2.mp4" --frames 100000 --size 4x4 --video-jobs 3 --video v.mp4
+all_reaped "SIGTERM, three stretches" 3
+# ffmpeg that quits early ends the run with status 1 and nothing left, in
+# one piece or in stretches (the others are stopped and reaped).
 PATH=$work/bin:$PATH FAKE_FFMPEG_MODE=exits-early \
     expect 1 "ffmpeg stopped reading its input" --frames 300 --size 4x4 --video v.webm
+PATH=$work/bin:$PATH FAKE_FFMPEG_MODE=exits-early \
+    expect 1 "v.mp4: ffmpeg stopped reading its input" --frames 3000 --size 4x4 --video-jobs 3 --video v.mp4
+all_reaped "early exit, three stretches" 3
+# The stretches are finished but cannot be joined: the joining ffmpeg's
+# message, and neither the stretches nor the sound are left.
+PATH=$work/bin:$PATH FAKE_FFMPEG_MODE=join-fails \
+    expect 1 "v.mp4: ffmpeg failed (exit status 1): file:" --frames 300 --size 4x4 --video-jobs 3 --video v.mp4
+all_reaped "failed join" 4
 
 # --- Video names that look like options or protocols ------------------------
 # They reach ffmpeg as plain file names (with the file: prefix).

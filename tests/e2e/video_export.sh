@@ -65,6 +65,17 @@ same_picture "$dir/short.mp4" 120 "$dir/shot120.png" 33
 [ -s "$dir/err" ] && { cat "$dir/err"; fail "stderr not a terminal, yet something was written"; }
 check_video "$dir/short.mp4" 140 h264 aac 1280x960
 [ -z "$(ls "$dir" | grep part)" ] || fail "temporary file left"
+# In three stretches (frames 0..46, 47..93, 94..140), joined: the frames on
+# both sides of each seam are the screenshots', every picture on its tick.
+"$capture" --frames 140 --video-jobs 3 --video "$dir/parts.mp4" --screenshot "46:$dir/p46.png" \
+    --screenshot "47:$dir/p47.png" --screenshot "94:$dir/p94.png" 2>"$dir/err" ||
+    { cat "$dir/err"; fail "mp4 capture in stretches exit $?"; }
+for n in 46 47 94; do same_picture "$dir/parts.mp4" $n "$dir/p$n.png" 33; done
+check_video "$dir/parts.mp4" 140 h264 aac 1280x960
+ticks=$(ffprobe -v error -select_streams v:0 -show_entries packet=pts -of csv=p=0 "$dir/parts.mp4" | sort -n |
+    awk '$1 != (NR - 1) * 1796 { bad++ } END { print NR, bad + 0 }')
+[ "$ticks" = "141 0" ] || fail "parts.mp4: pictures off their ticks (count, wrong): $ticks"
+[ -z "$(ls "$dir" | grep tmp)" ] || fail "a stretch's temporary file is left: $(ls "$dir")"
 "$capture" --frames 70 --size 320x240 --opl dosbox --video "$dir/short.webm" --screenshot "60:$dir/shot60.png" ||
     fail "webm capture exit $?"
 same_picture "$dir/short.webm" 60 "$dir/shot60.png" 27

@@ -1,0 +1,56 @@
+// How a video is cut into stretches and how they are joined again.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "apps/capture/video_encoder.h"
+#include "apps/capture/video_recording.h"
+
+namespace mirax {
+namespace {
+
+TEST(VideoStretches, CountFollowsCoresFramesAndRequest) {
+    struct Case {
+        uint32_t frames;
+        unsigned cores;
+        bool splittable;
+        int requested;
+        int want;
+    };
+    const Case cases[] = {
+        {7340, 15, true, 0, 3},   // the whole run here
+        {7340, 64, true, 0, 3},   // more cores: still three
+        {7340, 8, true, 0, 2},
+        {7340, 4, true, 0, 1},
+        {7340, 0, true, 0, 1},    // the count of cores unknown
+        {141, 15, true, 0, 1},    // a short run stays in one piece
+        {1200, 15, true, 0, 2},   // as many as the frames allow
+        {7340, 15, false, 0, 1},  // .webm or a FIFO
+        {7340, 15, false, 5, 1},
+        {141, 1, true, 3, 3},     // asked for
+        {2, 15, true, 16, 2},     // never more than the frames
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(video_stretch_count(c.frames, c.cores, c.splittable, c.requested), c.want)
+            << c.frames << " frames, " << c.cores << " cores, splittable " << c.splittable << ", asked " << c.requested;
+    }
+}
+
+// Each stretch's length is such that the next one starts on its first
+// frame's tick: the sum of the lengths before a stretch is that frame's
+// time to the microsecond.
+TEST(VideoStretches, ConcatListHasExactLengthsAndQuotedNames) {
+    const std::vector<VideoStretchFile> parts = {{"/t/a.mp4", 2446}, {"/t/it's.mp4", 2447}, {"/t/c\\d.mp4", 2447}};
+    const std::string list = concat_list(parts, 25175000, 359200);
+    // Frames 2446 and 4893 begin at 34.899829 and 69.813927 s, and the 7340
+    // frames last 104.728024 s: the lengths add up to these exactly.
+    EXPECT_EQ(list,
+              "ffconcat version 1.0\n"
+              "file 'file:/t/a.mp4'\nduration 34.899829\n"
+              "file 'file:/t/it'\\''s.mp4'\nduration 34.914098\n"
+              "file 'file:/t/c\\d.mp4'\nduration 34.914097\n");
+}
+
+}  // namespace
+}  // namespace mirax
