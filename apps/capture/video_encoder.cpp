@@ -303,7 +303,13 @@ std::string VideoEncoder::start(std::vector<std::string> args, const std::string
     } else {
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     }
-    if (audio_pipe[0] >= 0) posix_spawn_file_actions_adddup2(&actions, audio_pipe[0], 3);
+    // Without a sound pipe descriptor 3 is closed, so that ffmpeg (and a
+    // stand-in) never reads whatever the capture inherited there.
+    if (audio_pipe[0] >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, audio_pipe[0], 3);
+    } else {
+        posix_spawn_file_actions_addclose(&actions, 3);
+    }
     posix_spawn_file_actions_adddup2(&actions, message_pipe[1], 2);
     // Its own process group: a Ctrl-C at the terminal reaches the capture,
     // which stops ffmpeg itself and removes the file.
