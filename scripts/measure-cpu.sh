@@ -13,36 +13,25 @@
 set -euo pipefail
 seconds=${1:-20}
 build=$(cd "${2:-build}" && pwd)
-mirax=
-for candidate in "$build/apps/player/mirax" "$build/apps/mirax"; do
-  [ -x "$candidate" ] && { mirax=$candidate; break; }
-done
-exe=$build/dos/mirax.exe
-hdrstamp=$build/stamper/hdrstamp
-[ -n "$mirax" ] || { echo "measure-cpu: mirax is not built in $build" >&2; exit 1; }
-[ -f "$exe" ] || { echo "measure-cpu: $exe is not built" >&2; exit 1; }
-[ -x "$hdrstamp" ] || { echo "measure-cpu: $hdrstamp is not built" >&2; exit 1; }
+root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/lib/built_programs.sh"
+find_built_programs measure-cpu "$build"
 for tool in Xvfb dosbox; do
   command -v "$tool" >/dev/null || { echo "measure-cpu: $tool is missing (apt-get install xvfb dosbox)" >&2; exit 1; }
 done
 
-display=
-for n in $(seq 241 280); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=$n; break; fi
-done
-[ -n "$display" ] || { echo "measure-cpu: no free X display" >&2; exit 1; }
 work=$(mktemp -d)
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-xvfb=$!
+xvfb_pid=
 running=
 cleanup() {
   [ -z "$running" ] || kill "$running" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done
-export DISPLAY=":$display"
+# The window tests' private Xvfb (1024x768, room for both windows).
+source "$root/tests/e2e/lib/xvfb.sh"
+start_xvfb 241 280
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=23
 
 ticks=$(getconf CLK_TCK)

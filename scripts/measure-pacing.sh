@@ -18,18 +18,13 @@ for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "measure-pacing: $tool is missing (apt-get install xvfb xdotool)" >&2; exit 1; }
 done
 
-display=
-for n in $(seq 200 240); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=$n; break; fi
-done
-[ -n "$display" ] || { echo "measure-pacing: no free X display" >&2; exit 1; }
 work=$(mktemp -d)
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done
+xvfb_pid=
+trap '[ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"' EXIT
+# The window tests' private Xvfb (1024x768, room for the 960x720 window).
+source "$(dirname "$0")/../tests/e2e/lib/xvfb.sh"
+start_xvfb 200 240
 
-export DISPLAY=":$display"
 MIRAX_PACING_LOG="$work/pacing.txt" "$mirax" >"$work/stdout.txt" 2>"$work/stderr.txt" &
 pid=$!
 sleep "$seconds"

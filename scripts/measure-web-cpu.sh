@@ -20,15 +20,8 @@ site=$(cd "${3:-site}" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
 steady_from=5
 [ "$seconds" -gt $((steady_from + 5)) ] || { echo "measure-web-cpu: SECONDS must be over $((steady_from + 5))" >&2; exit 2; }
-mirax=
-for candidate in "$build/apps/player/mirax" "$build/apps/mirax"; do
-  [ -x "$candidate" ] && { mirax=$candidate; break; }
-done
-exe=$build/dos/mirax.exe
-hdrstamp=$build/stamper/hdrstamp
-[ -n "$mirax" ] || { echo "measure-web-cpu: mirax is not built in $build" >&2; exit 1; }
-[ -f "$exe" ] || { echo "measure-web-cpu: $exe is not built" >&2; exit 1; }
-[ -x "$hdrstamp" ] || { echo "measure-web-cpu: $hdrstamp is not built" >&2; exit 1; }
+source "$root/scripts/lib/built_programs.sh"
+find_built_programs measure-web-cpu "$build"
 [ -f "$site/index.html" ] || { echo "measure-web-cpu: no site in $site (scripts/build-web.sh $site)" >&2; exit 1; }
 [ -d "$root/web/tests/node_modules/puppeteer-core" ] ||
   { echo "measure-web-cpu: run scripts/install-deps.sh (node packages of web/tests)" >&2; exit 1; }
