@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "intro/effects/lens.h"
-#include "pc/shadow_frame_machine.h"
+#include "tests/shadow_frame_machine.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "intro/assets/initial_palette.h"
 #include "intro/effects/grid.h"
 #include "intro/effects/scene.h"
-#include "pc/shadow_frame_machine.h"
+#include "tests/shadow_frame_machine.h"
 
 namespace {
 

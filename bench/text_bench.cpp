@@ -4,7 +4,7 @@
 
 #include "intro/effects/page_melt.h"
 #include "intro/effects/text_writer.h"
-#include "pc/shadow_frame_machine.h"
+#include "tests/shadow_frame_machine.h"
 
 namespace {
 

@@ -2,14 +2,13 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
+
+#include "files/exit_cleanup.h"
 
 namespace mirax {
 
@@ -25,43 +24,17 @@ std::string parent_of(const std::string& path) {
     return path.substr(0, slash);
 }
 
-// What the signal handler must undo. It can only use async-signal-safe
-// calls and no allocation, so the table is fixed and filled before the
-// file or child it names exists. It is process-wide by nature: a signal
-// ends the whole process, whichever object made the file.
-enum SlotKind : int { SLOT_FREE = 0, SLOT_FILE = 1, SLOT_CHILD = 2, SLOT_FILLING = 3 };
-constexpr int EXIT_SLOTS = 64;
-struct ExitSlot {
-    std::atomic<int> kind{SLOT_FREE};
-    pid_t child = 0;
-    char path[PATH_MAX] = {};
-};
-ExitSlot exit_slots[EXIT_SLOTS];
-
-int claim_slot() {
-    for (int i = 0; i < EXIT_SLOTS; ++i) {
-        int expected = SLOT_FREE;
-        if (exit_slots[i].kind.compare_exchange_strong(expected, SLOT_FILLING)) return i;
+// Writes all of `count` bytes to `fd`; returns 0 or the errno.
+int write_all(int fd, const void* bytes, size_t count) {
+    const uint8_t* at = static_cast<const uint8_t*>(bytes);
+    while (count > 0) {
+        const ssize_t n = ::write(fd, at, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n == 0 ? EIO : errno;
+        at += n;
+        count -= size_t(n);
     }
-    return -1;
-}
-
-extern "C" void clean_up_and_die(int signal_number) {
-    for (ExitSlot& slot : exit_slots) {
-        if (slot.kind.load() == SLOT_CHILD) ::kill(slot.child, SIGKILL);
-    }
-    for (ExitSlot& slot : exit_slots) {
-        if (slot.kind.load() == SLOT_CHILD) {
-            while (::waitpid(slot.child, nullptr, 0) < 0 && errno == EINTR) {
-            }
-        }
-    }
-    for (ExitSlot& slot : exit_slots) {
-        if (slot.kind.load() == SLOT_FILE) ::unlink(slot.path);
-    }
-    // SA_RESETHAND restored the default action; the signal stays blocked
-    // until the handler returns and is then delivered again.
-    ::raise(signal_number);
+    return 0;
 }
 
 }  // namespace
@@ -111,6 +84,44 @@ std::string temporary_path_beside(const std::string& real_path) {
     return real_path + ".tmp" + std::to_string(long(::getpid()));
 }
 
+OutputName::~OutputName() { discard(); }
+
+std::string OutputName::open(const std::string& path) {
+    discard();
+    target_ = OutputTarget{};
+    const std::string reason = resolve_output_target(path, target_);
+    if (!reason.empty()) return reason;
+    if (!target_.replace) {
+        writing_ = target_.real_path;
+        return {};
+    }
+    writing_ = temporary_path_beside(target_.real_path);
+    // Remembered before it exists, so that no signal can leave it behind.
+    cleanup_slot_ = remove_on_exit(writing_);
+    return {};
+}
+
+std::string OutputName::commit() {
+    if (target_.replace && !writing_.empty()) {
+        if (::rename(writing_.c_str(), target_.real_path.c_str()) != 0) {
+            const std::string error = std::strerror(errno);
+            discard();
+            return error;
+        }
+        forget_on_exit(cleanup_slot_);
+        cleanup_slot_ = -1;
+    }
+    writing_.clear();
+    return {};
+}
+
+void OutputName::discard() {
+    if (target_.replace && !writing_.empty()) ::unlink(writing_.c_str());
+    writing_.clear();
+    forget_on_exit(cleanup_slot_);
+    cleanup_slot_ = -1;
+}
+
 OutputFile::~OutputFile() { discard(); }
 
 std::string OutputFile::failure(int error) const { return "cannot write " + path_ + ": " + std::strerror(error); }
@@ -118,22 +129,14 @@ std::string OutputFile::failure(int error) const { return "cannot write " + path
 std::string OutputFile::open(const std::string& path) {
     discard();
     path_ = path;
-    target_ = OutputTarget{};
-    const std::string reason = resolve_output_target(path, target_);
+    const std::string reason = name_.open(path);
     if (!reason.empty()) return "cannot write " + path + ": " + reason;
-    if (!target_.replace) {
-        fd_ = ::open(target_.real_path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        return fd_ < 0 ? failure(errno) : std::string();
-    }
-    temporary_ = temporary_path_beside(target_.real_path);
-    // Remembered before it exists, so that no signal can leave it behind.
-    cleanup_slot_ = remove_on_exit(temporary_);
-    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    const int flags = name_.replaces() ? O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC
+                                       : O_WRONLY | O_NOCTTY | O_CLOEXEC;
+    fd_ = ::open(name_.writing_path().c_str(), flags, 0666);
     if (fd_ < 0) {
         const int error = errno;
-        forget_on_exit(cleanup_slot_);
-        cleanup_slot_ = -1;
-        temporary_.clear();
+        name_.discard();
         return failure(error);
     }
     return {};
@@ -143,15 +146,8 @@ bool OutputFile::seekable() const { return fd_ >= 0 && ::lseek(fd_, 0, SEEK_CUR)
 
 std::string OutputFile::write(const void* bytes, size_t count) {
     if (fd_ < 0) return failure(EBADF);
-    const uint8_t* at = static_cast<const uint8_t*>(bytes);
-    while (count > 0) {
-        const ssize_t n = ::write(fd_, at, count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return failure(n == 0 ? EIO : errno);
-        at += n;
-        count -= size_t(n);
-    }
-    return {};
+    const int error = write_all(fd_, bytes, count);
+    return error == 0 ? std::string() : failure(error);
 }
 
 std::string OutputFile::commit() {
@@ -163,24 +159,50 @@ std::string OutputFile::commit() {
         discard();
         return error;
     }
-    if (!temporary_.empty()) {
-        if (::rename(temporary_.c_str(), target_.real_path.c_str()) != 0) {
-            const std::string error = failure(errno);
-            discard();
-            return error;
-        }
-        forget_on_exit(cleanup_slot_);
-        cleanup_slot_ = -1;
-        temporary_.clear();
-    }
-    return {};
+    const std::string reason = name_.commit();
+    return reason.empty() ? reason : "cannot write " + path_ + ": " + reason;
 }
 
 void OutputFile::discard() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    if (!temporary_.empty()) ::unlink(temporary_.c_str());
-    temporary_.clear();
+    name_.discard();
+}
+
+ScratchFile::~ScratchFile() { remove(); }
+
+std::string ScratchFile::open(const std::string& path) {
+    remove();
+    path_ = path;
+    cleanup_slot_ = remove_on_exit(path_);
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+        const std::string error = "cannot write " + path + ": " + std::strerror(errno);
+        forget_on_exit(cleanup_slot_);
+        cleanup_slot_ = -1;
+        path_.clear();
+        return error;
+    }
+    return {};
+}
+
+std::string ScratchFile::write(const void* bytes, size_t count) {
+    const int error = fd_ < 0 ? EBADF : write_all(fd_, bytes, count);
+    return error == 0 ? std::string() : "cannot write " + path_ + ": " + std::strerror(error);
+}
+
+std::string ScratchFile::close() {
+    if (fd_ < 0) return {};
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    return closed == 0 ? std::string() : "cannot write " + path_ + ": " + std::strerror(errno);
+}
+
+void ScratchFile::remove() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!path_.empty()) ::unlink(path_.c_str());
+    path_.clear();
     forget_on_exit(cleanup_slot_);
     cleanup_slot_ = -1;
 }
@@ -195,43 +217,6 @@ std::string write_file_replacing(const std::string& path, std::string_view bytes
 
 std::string write_file_replacing(const std::string& path, const std::vector<uint8_t>& bytes) {
     return write_file_replacing(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
-
-int remove_on_exit(const std::string& path) {
-    if (path.size() >= PATH_MAX) return -1;
-    const int slot = claim_slot();
-    if (slot < 0) return -1;
-    std::memcpy(exit_slots[slot].path, path.c_str(), path.size() + 1);
-    exit_slots[slot].kind.store(SLOT_FILE);
-    return slot;
-}
-
-int kill_on_exit(pid_t child) {
-    const int slot = claim_slot();
-    if (slot < 0) return -1;
-    exit_slots[slot].child = child;
-    exit_slots[slot].kind.store(SLOT_CHILD);
-    return slot;
-}
-
-void forget_on_exit(int slot) {
-    if (slot >= 0 && slot < EXIT_SLOTS) exit_slots[slot].kind.store(SLOT_FREE);
-}
-
-void install_exit_cleanup() {
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction old {};
-        ::sigaction(signal_number, nullptr, &old);
-        // A signal the caller chose to ignore (nohup, a background job's
-        // SIGINT) stays ignored.
-        if (old.sa_handler == SIG_IGN) continue;
-        struct sigaction action {};
-        action.sa_handler = clean_up_and_die;
-        sigfillset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND;
-        ::sigaction(signal_number, &action, nullptr);
-    }
-    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace mirax

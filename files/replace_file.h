@@ -41,6 +41,38 @@ std::string resolve_output_target(const std::string& path, OutputTarget& target)
 // "cannot write PATH: reason".
 std::string check_output_target(const std::string& path);
 
+// The name an output is written under, for a writer that makes the file
+// itself (another program, or OutputFile below): a temporary beside the
+// target, entered for removal on a signal before it exists, or the target
+// itself when that is a character device or FIFO. The temporary is
+// removed when the object goes without commit().
+class OutputName {
+public:
+    OutputName() = default;
+    ~OutputName();
+    OutputName(const OutputName&) = delete;
+    OutputName& operator=(const OutputName&) = delete;
+
+    // Resolves `path`; returns "" or the reason, as resolve_output_target.
+    std::string open(const std::string& path);
+    // The name to write (empty before open()).
+    const std::string& writing_path() const { return writing_; }
+    // The file the output ends up in, symlinks followed.
+    const std::string& target_path() const { return target_.real_path; }
+    // False: written straight into the target (a device or FIFO).
+    bool replaces() const { return target_.replace; }
+    // Renames the temporary over the target; returns "" or strerror. On
+    // failure the temporary is removed.
+    std::string commit();
+    // Removes the temporary; the target is untouched.
+    void discard();
+
+private:
+    OutputTarget target_;
+    std::string writing_;
+    int cleanup_slot_ = -1;
+};
+
 // One output being written. The temporary file (if any) is removed when
 // the object goes without commit(), and by a SIGINT/SIGTERM/SIGHUP ending
 // the process once install_exit_cleanup() has run.
@@ -69,8 +101,34 @@ public:
 
 private:
     std::string path_;
-    OutputTarget target_;
-    std::string temporary_;
+    OutputName name_;
+    int fd_ = -1;
+};
+
+// A working file of the program's own under a name it chose (beside an
+// output, such as NAME.tmpPID-sound.raw): made new, written through the
+// same loop as OutputFile, entered for removal on a signal, and removed
+// when the object goes. Nothing is ever renamed into place from it.
+class ScratchFile {
+public:
+    ScratchFile() = default;
+    ~ScratchFile();
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+
+    // Creates `path` (a symlink there is refused); returns "" or
+    // "cannot write PATH: reason".
+    std::string open(const std::string& path);
+    std::string write(const void* bytes, size_t count);
+    // Closes the descriptor, keeping the file until the object goes;
+    // returns "" or the error.
+    std::string close();
+    // Removes the file now (it may already be gone).
+    void remove();
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
     int fd_ = -1;
     int cleanup_slot_ = -1;
 };
@@ -78,19 +136,5 @@ private:
 // Writes `bytes` to `path` as an OutputFile; returns the error.
 std::string write_file_replacing(const std::string& path, const std::vector<uint8_t>& bytes);
 std::string write_file_replacing(const std::string& path, std::string_view bytes);
-
-// Remembers a file to remove, or a child process to kill and reap, when a
-// signal ends the process. Returns a slot for forget_on_exit, or -1 when
-// the table is full (the file then stays behind on a signal).
-int remove_on_exit(const std::string& path);
-int kill_on_exit(pid_t child);
-void forget_on_exit(int slot);
-
-// Installs handlers for SIGINT, SIGTERM and SIGHUP that kill and reap the
-// remembered children, remove the remembered files and then end the
-// process by the same signal (so the shell sees the conventional status
-// 128+N), and ignores SIGXFSZ so that a file size limit makes a write
-// fail with EFBIG, which is reported, instead of killing the process.
-void install_exit_cleanup();
 
 }  // namespace mirax

@@ -10,7 +10,7 @@
 //   21h   8259 mask register: a write sets the mask; a read returns it.
 //   60h   keyboard controller data: the last set-1 scan code received.
 //   388h  OPL2 index latch (write); reads are counted and return 0.
-//   389h  OPL2 data (write to the latched register); reads counted, return 0.
+//   389h  OPL2 data (write to the latched register); reads return 0.
 //   3C8h  DAC write index: selects a colour and restarts at its red byte.
 //   3C9h  DAC data: red, green, blue in turn, masked to 6 bits; the index
 //         advances after blue (wrapping from 255 to 0).
@@ -110,10 +110,8 @@ struct Pc {
     const std::array<uint8_t, 256>& opl_registers() const { return opl_registers_; }
     uint32_t opl_writes() const { return opl_writes_; }
     uint64_t opl_index_reads() const { return opl_index_reads_; }
-    uint64_t opl_data_reads() const { return opl_data_reads_; }
     bool exited() const { return exited_; }
     uint8_t return_code() const { return return_code_; }
-    int allocations() const { return allocations_; }
     int blocks_held() const;
     int frees() const { return frees_; }
     // Reads or writes of memory that belongs to nobody: conventional memory
@@ -166,7 +164,6 @@ private:
     std::array<uint8_t, 256> opl_registers_{};
     uint32_t opl_writes_ = 0;
     uint64_t opl_index_reads_ = 0;
-    uint64_t opl_data_reads_ = 0;
     bool exited_ = false;
     uint8_t return_code_ = 0;
     std::vector<Block> blocks_;
@@ -175,7 +172,6 @@ private:
     // exact; allocate and free keep it in step with blocks_.
     std::vector<uint8_t> owned_paragraphs_;
     uint32_t pool_used_ = 0;
-    int allocations_ = 0;
     int frees_ = 0;
     uint64_t stray_accesses_ = 0;
     std::vector<PortAccess> port_trace_;

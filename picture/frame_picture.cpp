@@ -1,6 +1,8 @@
 #include "picture/frame_picture.h"
 
-#include "picture/png_image.h"
+#include <stddef.h>
+
+#include "picture/dac_colour.h"
 
 namespace mirax {
 
@@ -10,11 +12,8 @@ FramePicture::FramePicture(int width, int height)
 
 const std::vector<uint8_t>& FramePicture::render(const uint8_t* indices, const uint8_t* dac_rgb6) {
     // The same colours as the palette of the indexed PNG frames.
-    uint32_t colours[256];
-    for (int i = 0; i < 256; ++i) {
-        colours[i] = uint32_t(dac_to_8bit(dac_rgb6[i * 3])) << 16 | uint32_t(dac_to_8bit(dac_rgb6[i * 3 + 1])) << 8 |
-                     dac_to_8bit(dac_rgb6[i * 3 + 2]);
-    }
+    uint32_t colours[DAC_COLOURS];
+    dac_colours(dac_rgb6, COLOUR_XRGB, colours);
     if (width_ == MODE13H_WIDTH && height_ == MODE13H_HEIGHT) {
         // The picture as it is: no scaling step.
         for (size_t i = 0; i < source_.size(); ++i) {

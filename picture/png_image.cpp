@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "files/replace_file.h"
+#include "picture/dac_colour.h"
 
 namespace mirax {
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the web site of the intro into OUT_DIR: index.html, page.js,
-# sound-worklet.js, intro.js, intro.wasm and sound.wasm. Serve the folder
+# Builds the web site of the intro into OUT_DIR: index.html and the page's
+# modules, the sound worklet, the service worker (sw.js) with the site's
+# version, the manifest and icon, intro.js, intro.wasm and sound.wasm.
+# Serve the folder
 # over HTTP (for example `python3 -m http.server -d OUT_DIR 8000`) and open
 # http://127.0.0.1:8000/.
 #
@@ -9,8 +11,10 @@
 # Needs Debian's emscripten and the tools of the host build (after
 # scripts/install-deps.sh). Environment:
 #   MIRAX_GENERATED_DIR  the generated sources of a configured and built host
-#                        build (BUILD/generated); without it a host build of
-#                        just the asset generators is made in the work folder
+#                        build (BUILD/generated, with BUILD/mirax-icon.png
+#                        beside it); without it a host build of just the
+#                        asset generators and the icon is made in the work
+#                        folder
 #   MIRAX_WEB_WORK_DIR   where the intermediate builds go (default build-web/)
 #   MIRAX_WEB_CACHE      where the Nuked OPL3 source is kept (default
 #                        ~/.cache/mirax-web)
@@ -38,11 +42,13 @@ if [ -z "$generated" ]; then
     cmake -S "$root" -B "$work/host" -DCMAKE_BUILD_TYPE=Release -DMIRAX_TESTS=OFF -DMIRAX_BENCHMARKS=OFF \
         -DMIRAX_PORTABILITY_CHECK=OFF >"$work/host-configure.log" 2>&1 ||
         { cat "$work/host-configure.log" >&2; echo "build-web: host configure failed" >&2; exit 1; }
-    cmake --build "$work/host" -j"$jobs" --target mirax_intro gen_vga_font >"$work/host-build.log" 2>&1 ||
+    cmake --build "$work/host" -j"$jobs" --target mirax_intro gen_vga_font mirax_icon >"$work/host-build.log" 2>&1 ||
         { tail -n 40 "$work/host-build.log" >&2; echo "build-web: generating the data failed" >&2; exit 1; }
     generated=$work/host/generated
 fi
 generated=$(cd "$generated" && pwd)
+icon=$(dirname "$generated")/mirax-icon.png
+[ -f "$icon" ] || { echo "build-web: no rendered icon at $icon (build the target mirax_icon)" >&2; exit 1; }
 
 nuked=$("$root/web/fetch-nuked.sh")
 
@@ -52,13 +58,27 @@ emcmake cmake -S "$root/web" -B "$work/wasm" -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$work/wasm" -j"$jobs" >"$work/wasm-build.log" 2>&1 ||
     { tail -n 40 "$work/wasm-build.log" >&2; echo "build-web: the emscripten build failed" >&2; exit 1; }
 
-# Each file is put in place whole: copied under a temporary name, renamed.
+# The service worker keeps the files under the site's version: a digest of
+# all the others, so that any change installs afresh.
+files=()
+for f in "$root"/web/site/*.html "$root"/web/site/*.js "$root"/web/site/*.webmanifest; do
+    [ "$(basename "$f")" = sw.js ] || files+=("$f")
+done
+files+=("$icon" "$work"/wasm/intro.js "$work"/wasm/intro.wasm "$work"/wasm/sound.wasm)
+version=$(cat "${files[@]}" | sha256sum | cut -c1-16)
+sed "s/@SITE_VERSION@/$version/" "$root/web/site/sw.js" >"$work/sw.js"
+files+=("$work/sw.js")
+# Each file is put in place whole: written under a temporary name, renamed.
+# The page's own scripts go without their whole-line comments, which are
+# for the reader of the sources (a quarter of their gzipped size).
 mkdir -p "$out"
-files=("$root"/web/site/index.html "$root"/web/site/page.js "$root"/web/site/sound-worklet.js
-       "$work"/wasm/intro.js "$work"/wasm/intro.wasm "$work"/wasm/sound.wasm)
 for f in "${files[@]}"; do
     name=$(basename "$f")
-    cp "$f" "$out/$name.part"
+    [ "$name" != mirax-icon.png ] || name=icon.png
+    case $f in
+        "$root"/web/site/*.js | "$work"/sw.js) sed -E '/^[[:space:]]*\/\/( |$)/d' "$f" >"$out/$name.part" ;;
+        *) cp "$f" "$out/$name.part" ;;
+    esac
     mv "$out/$name.part" "$out/$name"
 done
 echo "build-web: site in $out" >&2

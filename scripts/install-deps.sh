@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing mirax
-# need, and what the web site's build and checks need besides: the Nuked
-# OPL3 source from Debian's adplug source package and the node packages of
-# web/tests. What is already present is left alone.
+# need (the web checks drive Chromium and Firefox, and give Firefox a
+# private PulseAudio to play into), and what the web site's build and
+# checks need besides: the Nuked OPL3 source from Debian's adplug source
+# package and the node packages of web/tests. What is already present is left alone.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(
   cmake g++ make ninja-build pkg-config dpkg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libpng-dev libadplug-dev libsndfile1-dev
+  libsdl2-dev libasound2-dev libx11-dev libpng-dev libadplug-dev libsndfile1-dev
   xvfb xdotool imagemagick x11-apps
-  adplay sox dosbox clang ffmpeg
+  adplay sox dosbox mtools clang ffmpeg
   console-setup-linux
-  emscripten chromium dpkg-dev
+  emscripten chromium firefox-esr pulseaudio
+  lintian mandoc desktop-file-utils
 )
 # The machines come with Node.js; elsewhere Debian's serves.
 command -v node >/dev/null || packages+=(nodejs)
@@ -34,7 +36,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# The web checks drive Chromium through puppeteer-core, at the version the
+# The web checks drive both browsers through puppeteer-core, at the version the
 # lock file holds (it downloads no browser).
 tests=$root/web/tests
 if [ ! -f "$tests/node_modules/.package-lock.json" ] ||

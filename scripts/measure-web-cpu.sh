@@ -1,19 +1,43 @@
 #!/usr/bin/env bash
-# Runs the web page in Chromium, the windowed mirax and DOSBox showing the
-# stamped mirax.exe side by side for the same SECONDS (default 20) on one
-# private Xvfb, and prints a table of the CPU time (user + system, every
-# thread and, for Chromium, every process of the browser) of each: over the
-# whole run from launch, and over the steady part after the first 5 s.
+# Runs the web page in headed Chromium, the windowed mirax and DOSBox
+# showing the stamped mirax.exe side by side for the same SECONDS (default
+# 20), each on a private Xvfb of its own (no GPU: Chromium composites in
+# software), and prints a table of the CPU time each costs, with the ratio
+# page / mirax: over the whole run from launch, and over the steady part
+# after the first 5 s. What a program costs is every process of it (for
+# Chromium the browser, GPU, renderer, audio and other utility processes,
+# found as descendants and by its profile folder) plus its X server.
 #
-#   scripts/measure-web-cpu.sh [SECONDS] [BUILD_DIR] [SITE_DIR]
+#   scripts/measure-web-cpu.sh [--size WxH] [--dpr N] [SECONDS] [BUILD_DIR] [SITE_DIR]
 #
+# --size (or MIRAX_MEASURE_SIZE; default 960x720) is the size in device
+# pixels of the page's viewport and of mirax's window; --dpr (or
+# MIRAX_MEASURE_DPR; default 1) the page's device pixels per CSS pixel.
 # BUILD_DIR (default build) holds mirax, mirax.exe and hdrstamp; SITE_DIR
-# (default site) the output of scripts/build-web.sh. mirax and DOSBox play
-# through SDL's disk audio driver; Chromium, with no sound server here,
-# through its own stand-in output. mirax runs at its default window size
-# (960x720), DOSBox at its defaults (an empty configuration file), the page
-# in a 960x720 window.
+# (default site) the output of scripts/build-web.sh. DOSBox runs at its
+# defaults (an empty configuration file: a 640x400 window).
+#
+# The work is checked, and the run fails when it was not done: mirax's and
+# DOSBox's disk audio files must grow at real time over the steady part
+# (SDL's disk driver, see scripts/lib/work_account.sh), the page must show
+# 70.086 frames a second within 1% (its frame counter), and its viewport
+# must be the size asked for. Chromium, with no sound server here, plays
+# through its own stand-in output, which keeps real time.
 set -euo pipefail
+size=${MIRAX_MEASURE_SIZE:-960x720}
+ratio=${MIRAX_MEASURE_DPR:-1}
+positional=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --size) size=$2; shift 2 ;;
+    --dpr) ratio=$2; shift 2 ;;
+    *) positional+=("$1"); shift ;;
+  esac
+done
+set -- "${positional[@]+"${positional[@]}"}"
+[[ $size =~ ^([0-9]+)x([0-9]+)$ ]] || { echo "measure-web-cpu: --size must be WIDTHxHEIGHT, not '$size'" >&2; exit 2; }
+width=${BASH_REMATCH[1]} height=${BASH_REMATCH[2]}
+[[ $ratio =~ ^[1-4]$ ]] || { echo "measure-web-cpu: --dpr must be 1..4, not '$ratio'" >&2; exit 2; }
 seconds=${1:-20}
 build=$(cd "${2:-build}" && pwd)
 site=$(cd "${3:-site}" && pwd)
@@ -21,46 +45,40 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 steady_from=5
 [ "$seconds" -gt $((steady_from + 5)) ] || { echo "measure-web-cpu: SECONDS must be over $((steady_from + 5))" >&2; exit 2; }
 source "$root/scripts/lib/built_programs.sh"
+source "$root/scripts/lib/work_account.sh"
 find_built_programs measure-web-cpu "$build"
 [ -f "$site/index.html" ] || { echo "measure-web-cpu: no site in $site (scripts/build-web.sh $site)" >&2; exit 1; }
 [ -d "$root/web/tests/node_modules/puppeteer-core" ] ||
   { echo "measure-web-cpu: run scripts/install-deps.sh (node packages of web/tests)" >&2; exit 1; }
-for tool in Xvfb dosbox node; do
+for tool in Xvfb dosbox node xdotool; do
   command -v "$tool" >/dev/null || { echo "measure-web-cpu: $tool is missing" >&2; exit 1; }
 done
 
 work=$(mktemp -d)
-xvfb_pid=
 pids=()
+servers=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  [ -z "$xvfb_pid" ] || { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; } || true
+  for pid in "${servers[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
-# The window tests' private Xvfb (1024x768, room for the 960x720 windows).
+die() { echo "measure-web-cpu: $*" >&2; exit 1; }
+# One X server for each program, on the window tests' private displays:
+# the page's has room for Chromium's tab strip and toolbar above the
+# viewport, so that all of the viewport is on the screen.
 source "$root/tests/e2e/lib/xvfb.sh"
-start_xvfb 281 320
-export SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=23
-
-ticks=$(getconf CLK_TCK)
-# tree PID: PID and all its descendants.
-tree() {
-  echo "$1"
-  local child
-  for child in $(pgrep -P "$1" || true); do tree "$child"; done
-}
-# cpu PID: CPU seconds so far of PID's whole process tree.
-cpu() {
-  local total=0 pid stat
-  for pid in $(tree "$1"); do
-    stat=$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null) || continue
-    # After the command name: fields 12 and 13 are utime and stime.
-    total=$(awk -v a="$total" '{ print a + $12 + $13 }' <<<"$stat")
-  done
-  awk -v t="$total" -v k="$ticks" 'BEGIN { printf "%.2f", t / k }'
-}
+start_xvfb 281 320 "${width}x$((height + 200))"
+page_display=$DISPLAY page_xvfb=$xvfb_pid
+servers+=("$xvfb_pid")
+start_xvfb 281 320 "$((width > 1024 ? width : 1024))x$((height > 768 ? height : 768))"
+mirax_display=$DISPLAY mirax_xvfb=$xvfb_pid
+servers+=("$xvfb_pid")
+start_xvfb 281 320 1024x768
+dosbox_display=$DISPLAY dosbox_xvfb=$xvfb_pid
+servers+=("$xvfb_pid")
+export SDL_AUDIODRIVER=disk
 
 mkdir "$work/c"
 cp "$exe" "$work/c/mirax.exe"
@@ -68,51 +86,82 @@ cp "$exe" "$work/c/mirax.exe"
 : >"$work/empty.conf"
 
 # All three start together.
-(cd "$root/web/tests" && exec node measure_page.mjs "$site" "$seconds" "$work/chromium.pid") \
-  >"$work/page.out" 2>"$work/page.err" &
+(cd "$root/web/tests" && DISPLAY=$page_display exec node measure_page.mjs "$site" "$seconds" "$work/chromium.pid" \
+  "$work/frames" "$width" "$height" "$ratio") >"$work/page.out" 2>"$work/page.err" &
 pids+=($!)
-SDL_DISKAUDIOFILE="$work/mirax.raw" "$mirax" >"$work/mirax.out" 2>"$work/mirax.err" &
+DISPLAY=$mirax_display SDL_DISKAUDIODELAY=$MIRAX_DISK_DELAY_MS SDL_DISKAUDIOFILE="$work/mirax.raw" \
+  "$mirax" >"$work/mirax.out" 2>"$work/mirax.err" &
 mirax_pid=$!
 pids+=("$mirax_pid")
-SDL_DISKAUDIOFILE="$work/dosbox.raw" dosbox -conf "$work/empty.conf" -c "mount c $work/c" -c "c:" -c "mirax.exe" -c exit \
+DISPLAY=$dosbox_display SDL_DISKAUDIODELAY=$DOSBOX_DISK_DELAY_MS SDL_DISKAUDIOFILE="$work/dosbox.raw" \
+  dosbox -conf "$work/empty.conf" -c "mount c $work/c" -c "c:" -c "mirax.exe" -c exit \
   >"$work/dosbox.out" 2>"$work/dosbox.err" &
 dosbox_pid=$!
 pids+=("$dosbox_pid")
 
+# mirax's window at the size measured (it opens at 960x720).
+wid=$(DISPLAY=$mirax_display timeout 10 xdotool search --sync --pid "$mirax_pid" --name mirax | head -n 1) ||
+  die "mirax's window did not appear"
+[ "$size" = 960x720 ] || DISPLAY=$mirax_display xdotool windowsize "$wid" "$width" "$height"
+
 sleep "$steady_from"
 for _ in $(seq 100); do [ -s "$work/chromium.pid" ] && break; sleep 0.1; done
-chromium_pid=$(cat "$work/chromium.pid" 2>/dev/null || true)
-[ -n "$chromium_pid" ] || { cat "$work/page.err" >&2; echo "measure-web-cpu: Chromium did not start" >&2; exit 1; }
-for name in chromium mirax dosbox; do
-  pid=${name}_pid
-  kill -0 "${!pid}" 2>/dev/null || { cat "$work/$name.err" "$work/page.err" 2>/dev/null >&2; echo "measure-web-cpu: $name ended early" >&2; exit 1; }
-  eval "${name}_early=$(cpu "${!pid}")"
-done
+read -r chromium_pid profile <"$work/chromium.pid" 2>/dev/null || { cat "$work/page.err" >&2; die "Chromium did not start"; }
+window=$(DISPLAY=$mirax_display xdotool getwindowgeometry "$wid" | awk '/Geometry:/ { print $2 }')
+[ "$window" = "$size" ] || die "mirax's window is $window, not $size"
+
+# processes NAME: the processes NAME's work costs, its X server included.
+processes() {
+  case $1 in
+    chromium) process_tree "$chromium_pid"; pgrep -f -- "$profile" || true; echo "$page_xvfb" ;;
+    mirax) process_tree "$mirax_pid"; echo "$mirax_xvfb" ;;
+    dosbox) process_tree "$dosbox_pid"; echo "$dosbox_xvfb" ;;
+  esac
+}
+# account WHEN: CPU of each at WHEN (early or total), with the time and
+# the sound files' sizes.
+account() {
+  local name pid
+  for name in chromium mirax dosbox; do
+    pid=${name}_pid
+    kill -0 "${!pid}" 2>/dev/null || { cat "$work/$name.err" "$work/page.err" 2>/dev/null >&2 || true; die "$name ended early"; }
+    # shellcheck disable=SC2046
+    eval "${name}_$1=$(cpu_seconds $(processes "$name"))"
+  done
+  eval "ms_$1=$(date +%s%3N) mirax_bytes_$1=$(file_bytes "$work/mirax.raw") dosbox_bytes_$1=$(file_bytes "$work/dosbox.raw")"
+}
+account early
 sleep $((seconds - steady_from))
-for name in chromium mirax dosbox; do
-  pid=${name}_pid
-  kill -0 "${!pid}" 2>/dev/null || { echo "measure-web-cpu: $name ended early" >&2; exit 1; }
-  eval "${name}_total=$(cpu "${!pid}")"
-done
-kill -INT "$mirax_pid" "$dosbox_pid" 2>/dev/null || true
+account total
+kill -TERM "$mirax_pid" "$dosbox_pid" 2>/dev/null || true
 wait "${pids[0]}" 2>/dev/null || true
 page=$(cat "$work/page.out")
+[ -n "$page" ] || { cat "$work/page.err" >&2; die "the page did not report its state"; }
+
+# The work done over the steady part.
+steady_s=$(awk -v a="$ms_early" -v b="$ms_total" 'BEGIN { printf "%.3f", (b - a) / 1000 }')
+mirax_sound=$(sound_share mirax "$mirax_bytes_early" "$mirax_bytes_total" "$steady_s" "$MIRAX_DISK_BYTES_PER_S") || exit 1
+dosbox_sound=$(sound_share DOSBox "$dosbox_bytes_early" "$dosbox_bytes_total" "$steady_s" "$DOSBOX_DISK_BYTES_PER_S") || exit 1
+page_fps=$(awk -v a="$ms_early" -v b="$ms_total" '$1 >= a && $1 <= b { if (!n++) { t0 = $1; f0 = $2 } t1 = $1; f1 = $2 }
+  END { if (t1 > t0) printf "%.3f", (f1 - f0) * 1000 / (t1 - t0); else print 0 }' "$work/frames")
+awk -v f="$page_fps" 'BEGIN { exit !(f > 70.086 * 0.99 && f < 70.086 * 1.01) }' ||
+  die "the page showed $page_fps frames a second over the steady part, not 70.086: $page"
 
 commit=$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)
-echo "$(date -u '+%Y-%m-%d %H:%M UTC'), commit $commit, $seconds s side by side under Xvfb"
-echo "page at the end: $page"
+echo "$(date -u '+%Y-%m-%d %H:%M UTC'), commit $commit, $seconds s side by side, each on its own Xvfb, $(nproc) cores"
+echo "page: ${width}x${height} device pixels at ratio $ratio, $page_fps frames a second shown after ${steady_from} s; at the end $page"
+echo "mirax: a ${size} window, its sound file grew by $mirax_sound of real time; DOSBox's by $dosbox_sound"
 echo
-echo "| Program | CPU, whole run | CPU of one core, after ${steady_from} s |"
+echo "| Program (with its X server) | CPU, whole run | CPU of one core, after ${steady_from} s |"
 echo "|---|---|---|"
-steady=$((seconds - steady_from))
 for name in chromium mirax dosbox; do
   total=${name}_total early=${name}_early
   case $name in
-    chromium) label="web page, Chromium $(chromium --version 2>/dev/null | awk '{ print $2 }')" ;;
-    mirax) label="mirax (960x720, Nuked OPL3)" ;;
+    chromium) label="web page, Chromium $(chromium --version 2>/dev/null | awk '{ print $2 }'), all its processes" ;;
+    mirax) label="mirax (${size}, Nuked OPL3)" ;;
     dosbox) label="DOSBox $(dosbox -version 2>/dev/null | sed -n "s/.*version \([^,]*\),.*/\1/p" | head -n 1) at its defaults" ;;
   esac
-  awk -v l="$label" -v t="${!total}" -v e="${!early}" -v s="$steady" \
+  awk -v l="$label" -v t="${!total}" -v e="${!early}" -v s="$steady_s" \
     'BEGIN { printf "| %s | %.2f s | %.1f%% |\n", l, t, 100 * (t - e) / s }'
 done
 awk -v c="$chromium_total" -v ce="$chromium_early" -v m="$mirax_total" -v me="$mirax_early" \

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "intro/core/hardware.h"
-#include "picture/png_image.h"
+#include "picture/dac_colour.h"
 
 namespace mirax {
 
@@ -15,6 +15,8 @@ namespace {
 // A VGA monitor shows 320x200 at 4:3: every pixel 1.2 times taller than wide.
 constexpr int WINDOW_WIDTH = 960;
 constexpr int WINDOW_HEIGHT = 720;
+// The longest wait for an event once the window is gone.
+constexpr int GONE_WINDOW_WAIT_MS = 5;
 
 // A kernel graphics device (DRM render or card node, or NVIDIA's).
 bool gpu_present() {
@@ -44,6 +46,14 @@ bool DisplayWaker::take(uint32_t event_type) {
 }
 
 bool Display::open() {
+    if (!open_window()) return false;
+    // Creating a renderer may have made the window anew (OpenGL needs a
+    // visual of its own): the one guarded is the window as it stays.
+    guard_.watch(window_);
+    return true;
+}
+
+bool Display::open_window() {
     if (!init_video()) return false;
     window_ = SDL_CreateWindow("mirax", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WINDOW_WIDTH,
                                WINDOW_HEIGHT, SDL_WINDOW_RESIZABLE);
@@ -86,6 +96,7 @@ void Display::close() {
     window_ = nullptr;
     if (initialised_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     initialised_ = false;
+    guard_.release();
 }
 
 std::string Display::renderer_name() const {
@@ -96,12 +107,15 @@ std::string Display::renderer_name() const {
 
 void Display::wait(WindowInput& input, DisplayWaker& waker) {
     SDL_Event event;
-    if (!SDL_WaitEvent(&event)) return;
+    // A window that is gone takes no wake-up events (SDL sends them to it):
+    // the waker's could be lost, so the wait is bounded from then on.
+    if (guard_.gone() ? !SDL_WaitEventTimeout(&event, GONE_WINDOW_WAIT_MS) : !SDL_WaitEvent(&event)) return;
     do {
         if (waker.take(event.type)) continue;
-        if (event.type == SDL_QUIT) {
+        if (event.type == SDL_QUIT || guard_.gone(event)) {
             input.closed();
         } else if (event.type == SDL_WINDOWEVENT) {
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) input.closed();
             if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resized_ = true;
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED) exposed_ = true;
         } else if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
@@ -115,6 +129,8 @@ void Display::wait(WindowInput& input, DisplayWaker& waker) {
             input.key(key.scancode, event.type == SDL_KEYUP);
         }
     } while (SDL_PollEvent(&event));
+    // An error about a destroyed window may come back before the event.
+    if (guard_.gone()) input.closed();
 }
 
 bool Display::show(const uint8_t* pixels, const uint8_t* dac_rgb6) {
@@ -125,8 +141,7 @@ bool Display::show(const uint8_t* pixels, const uint8_t* dac_rgb6) {
     // The DAC's colours, once per frame, and which of them changed.
     uint8_t colour_changed[DAC_COLOURS];
     for (int i = 0; i < DAC_COLOURS; ++i) {
-        uint32_t colour = 0xFF000000u | uint32_t(dac_to_8bit(dac_rgb6[i * 3])) << 16 |
-                          uint32_t(dac_to_8bit(dac_rgb6[i * 3 + 1])) << 8 | dac_to_8bit(dac_rgb6[i * 3 + 2]);
+        uint32_t colour = dac_colour(dac_rgb6 + i * 3, COLOUR_ARGB);
         colour_changed[i] = colour != colours_[i];
         colours_[i] = colour;
     }
@@ -152,6 +167,7 @@ bool Display::refresh() {
 
 bool Display::present(bool redraw) {
     resized_ = exposed_ = false;
+    if (guard_.gone()) return false;
     return renderer_ ? present_with_renderer(redraw) : present_surface(redraw);
 }
 
@@ -228,6 +244,7 @@ bool Display::present_with_renderer(bool redraw) {
 // the environment names are tried, unless SDL_VIDEODRIVER picks one.
 bool Display::init_video() {
     if (SDL_Init(SDL_INIT_EVENTS) != 0) return fail("cannot initialise SDL");
+    guard_.install();
     if (SDL_getenv("SDL_VIDEODRIVER")) {
         initialised_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
         return initialised_ || fail("cannot initialise video");

@@ -14,6 +14,7 @@
 #include "intro/core/hardware.h"
 #include "picture/letterbox_scale.h"
 #include "picture/sharp_scale.h"
+#include "sdl/window_guard.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -28,7 +29,8 @@ public:
     // A key went down or up (repeats are not passed on): its USB HID usage
     // id, which SDL's scancodes share.
     virtual void key(int usb_usage, bool released) = 0;
-    // The window was closed, or the process was asked to stop.
+    // The window was closed (or destroyed by another program), or the
+    // process was asked to stop.
     virtual void closed() = 0;
 };
 
@@ -78,6 +80,7 @@ public:
     bool refresh();
 
 private:
+    bool open_window();
     bool init_video();
     bool fail(const char* what);
     bool opengl_in_software() const;
@@ -94,6 +97,7 @@ private:
     SDL_Texture* scaled_ = nullptr;
     ScaleSize scaled_size_;
     bool initialised_ = false;
+    WindowGuard guard_;
     std::string error_;
 
     // The picture on screen and its colours as 0xAARRGGBB.

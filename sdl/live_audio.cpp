@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "sdl/host_clock.h"
+#include "sdl/sound_library_messages.h"
 
 namespace mirax {
 
@@ -18,7 +18,8 @@ void say_silent(const char* what) {
 }
 }  // namespace
 
-bool LiveAudio::open(uint64_t frame0_ticks) {
+bool LiveAudio::open(const FrameClock& clock) {
+    quiet_sound_library_messages();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         say_silent("no audio");
         return false;
@@ -44,7 +45,7 @@ bool LiveAudio::open(uint64_t frame0_ticks) {
     lead_samples_ = buffer_samples_ + rate_hz_ * LEAD_MARGIN_MS / 1000;
     chip_ = make_opl_chip(DEFAULT_OPL_EMULATOR, rate_hz_);
     schedule_ = std::make_unique<LiveSchedule>(rate_hz_, lead_samples_);
-    frame0_ticks_ = frame0_ticks;
+    clock_ = clock;
     SDL_PauseAudioDevice(device_, 0);
     return true;
 }
@@ -54,6 +55,7 @@ void LiveAudio::close() {
     device_ = 0;
     if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     subsystem_ = false;
+    restore_sound_library_messages();
     schedule_.reset();
     chip_.reset();
 }
@@ -78,9 +80,10 @@ double LiveAudio::latency_ms() const {
 
 void LiveAudio::callback(void* self, uint8_t* stream, int bytes) {
     auto* audio = static_cast<LiveAudio*>(self);
-    uint64_t now = host_ticks();
-    uint64_t elapsed = now > audio->frame0_ticks_ ? now - audio->frame0_ticks_ : 0;
-    int64_t clock = clock_samples(elapsed, host_ticks_per_second(), audio->rate_hz_);
+    const FrameClock& frames = audio->clock_;
+    uint64_t now = frames.now_ticks();
+    uint64_t elapsed = now > frames.frame0_ticks ? now - frames.frame0_ticks : 0;
+    int64_t clock = clock_samples(elapsed, frames.ticks_per_second, audio->rate_hz_);
     audio->schedule_->fill(*audio->chip_, reinterpret_cast<int16_t*>(stream), size_t(bytes) / sizeof(int16_t),
                            clock);
 }

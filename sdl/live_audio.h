@@ -14,6 +14,14 @@
 
 namespace mirax {
 
+// The clock the picture's frames keep: `now_ticks()` counts
+// `ticks_per_second`, and frame 0 began at `frame0_ticks` on it.
+struct FrameClock {
+    uint64_t (*now_ticks)() = nullptr;
+    uint64_t ticks_per_second = 0;
+    uint64_t frame0_ticks = 0;
+};
+
 class LiveAudio : public PcObserver {
 public:
     LiveAudio() = default;
@@ -21,10 +29,10 @@ public:
     LiveAudio& operator=(const LiveAudio&) = delete;
     ~LiveAudio() override { close(); }
 
-    // Opens the default device. `frame0_ticks` is the time on host_ticks()
-    // at which frame 0 began. Without a device the intro runs on
-    // silently: this says so once on standard error and returns false.
-    bool open(uint64_t frame0_ticks);
+    // Opens the default device; each write is played at its frame's time
+    // on `clock`. Without a device the intro runs on silently: this says
+    // so once on standard error and returns false.
+    bool open(const FrameClock& clock);
     void close();
 
     void on_opl_write(uint32_t frame, uint8_t reg, uint8_t value) override;
@@ -50,7 +58,7 @@ private:
     uint32_t rate_hz_ = 0;
     uint32_t buffer_samples_ = 0;
     uint32_t lead_samples_ = 0;
-    uint64_t frame0_ticks_ = 0;
+    FrameClock clock_;
     std::unique_ptr<OplChip> chip_;
     std::unique_ptr<LiveSchedule> schedule_;
 };

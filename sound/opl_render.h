@@ -27,7 +27,6 @@ public:
     // `writes` (in frame order, possibly longer than at the last call) whose
     // frame is before end_frame. Returns false if the sink stopped it.
     bool render_until(const std::vector<OplFrameWrite>& writes, uint32_t end_frame, const SampleSink& sink);
-    uint64_t samples_done() const { return position_; }
 
 private:
     bool render_to_sample(uint64_t sample, const SampleSink& sink);

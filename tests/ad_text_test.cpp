@@ -10,7 +10,7 @@
 
 #include "intro/assets/ad_text.h"
 #include "intro/effects/scene.h"
-#include "pc/shadow_frame_machine.h"
+#include "tests/shadow_frame_machine.h"
 
 namespace mirax {
 namespace {

@@ -44,6 +44,22 @@ TEST(KeyQueue, APressWaitsForARead) {
     EXPECT_EQ(pc.in(0x60), ESC_MAKE_CODE | SCAN_BREAK_BIT);
 }
 
+// Keys typed far faster than one a frame fill the keyboard's buffer and the
+// rest are lost, so an Esc typed after them is read within a few frames.
+TEST(KeyQueue, KeysBeyondTheKeyboardBufferAreLost) {
+    Pc pc;
+    KeyQueue keys;
+    for (int tap = 0; tap < 600; ++tap) {
+        keys.push(0x1E);
+        keys.push(0x9E);
+    }
+    int presses = 0;
+    for (int f = 0; f < 600; ++f) presses += frame(keys, pc) == 0x1E;
+    EXPECT_EQ(presses, int(KEYBOARD_BUFFER_CODES / 2));
+    keys.push(ESC_MAKE_CODE);
+    EXPECT_EQ(frame(keys, pc), ESC_MAKE_CODE);
+}
+
 TEST(KeyQueue, ClosingTheWindowIsEscAndStays) {
     Pc pc;
     KeyQueue keys;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "intro/effects/lens.h"
-#include "pc/shadow_frame_machine.h"
+#include "tests/shadow_frame_machine.h"
 #include "test_support.h"
 
 namespace mirax {

@@ -128,5 +128,25 @@ TEST_F(OutputFileTest, AFailedOrAbandonedWriteLeavesTheOldFile) {
     EXPECT_EQ(names(), std::vector<std::string>{"keep"});
 }
 
+// A working file is made new (never through a symlink someone put under
+// its name), kept after close() for a reader, and gone when it goes.
+TEST_F(OutputFileTest, ScratchFilesAreMadeNewAndRemovedWhenTheyGo) {
+    make(at("victim"), "keep");
+    fs::create_symlink(at("victim"), at("link.raw"));
+    {
+        ScratchFile refused;
+        EXPECT_NE(refused.open(at("link.raw")).find("cannot write " + at("link.raw") + ": "), std::string::npos);
+    }
+    EXPECT_EQ(read(at("victim")), "keep");
+    {
+        ScratchFile scratch;
+        ASSERT_EQ(scratch.open(at("work.raw")), "");
+        EXPECT_EQ(scratch.write("abc", 3), "");
+        EXPECT_EQ(scratch.close(), "");
+        EXPECT_EQ(read(at("work.raw")), "abc");
+    }
+    EXPECT_EQ(names(), (std::vector<std::string>{"link.raw", "victim"}));
+}
+
 }  // namespace
 }  // namespace mirax

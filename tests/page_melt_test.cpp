@@ -8,7 +8,7 @@
 
 #include "intro/effects/page_melt.h"
 #include "intro/effects/scene.h"
-#include "pc/shadow_frame_machine.h"
+#include "tests/shadow_frame_machine.h"
 #include "test_support.h"
 
 namespace mirax {

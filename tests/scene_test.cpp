@@ -15,8 +15,8 @@
 #include "intro/core/services.h"
 #include "intro/effects/scene.h"
 #include "intro/intro.h"
-#include "pc/shadow_frame_machine.h"
-#include "picture/png_image.h"
+#include "tests/shadow_frame_machine.h"
+#include "picture/dac_colour.h"
 
 namespace mirax {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "intro/effects/glyph_renderer.h"
 #include "intro/effects/text_writer.h"
-#include "pc/shadow_frame_machine.h"
+#include "tests/shadow_frame_machine.h"
 #include "test_support.h"
 
 namespace mirax {

@@ -86,6 +86,23 @@ TEST_P(VideoFaults, FailsInBoundedTimeAndLeavesNothing) {
     EXPECT_TRUE(fs::is_empty(dir_)) << "left in " << dir_;
 }
 
+// An encoder that reads nothing and writes nothing for longer than the
+// stall time, before its input and after it, but keeps using CPU, is
+// working (VP9 holds its output back for tens of seconds) and is waited for.
+TEST_F(VideoFaults, SilentFfmpegUsingCpuIsWaitedFor) {
+    ::setenv("FAKE_FFMPEG_MODE", "busy-silent", 1);
+    VideoSettings settings;
+    settings.path = (dir_ / "v.mp4").string();
+    settings.width = settings.height = settings.picture_width = settings.picture_height = 4;
+    settings.ffmpeg_path = MIRAX_SOURCE_DIR "/tests/e2e/lib/fake-ffmpeg";
+    settings.stall_timeout_ms = 1000;
+    VideoEncoder encoder;
+    const std::string error = record(encoder, settings);
+    ::unsetenv("FAKE_FFMPEG_MODE");
+    EXPECT_EQ(error, "");
+    EXPECT_TRUE(fs::exists(settings.path));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Ffmpeg, VideoFaults,
     ::testing::Values(FaultCase{"stops-reading", "ffmpeg took no data for 1 s; it printed nothing"},

@@ -137,5 +137,19 @@ TEST(ProgressLine, ShowsFramesSpeedAndTimeLeft) {
     }
 }
 
+// A step after the frames (the join) shows its share, clamped to 0..100%.
+TEST(ProgressLine, StepShowsItsShare) {
+    const std::pair<double, const char*> cases[] = {
+        {0.0, "[..............................] joining  0%"},
+        {0.5, "[###############...............] joining  50%"},
+        {1.7, "[##############################] joining  100%"},
+    };
+    for (const auto& [fraction, want] : cases) {
+        char line[160];
+        ProgressBar::format_step(line, sizeof line, "joining", fraction);
+        EXPECT_STREQ(line, want);
+    }
+}
+
 }  // namespace
 }  // namespace mirax

@@ -26,10 +26,17 @@ TEST(VideoStretches, CountFollowsCoresFramesAndRequest) {
         {7340, 0, true, 0, 1},    // the count of cores unknown
         {141, 15, true, 0, 1},    // a short run stays in one piece
         {1200, 15, true, 0, 2},   // as many as the frames allow
-        {7340, 15, false, 0, 1},  // .webm or a FIFO
+        {7340, 15, false, 0, 1},  // a FIFO or a device
         {7340, 15, false, 5, 1},
         {141, 1, true, 3, 3},     // asked for
-        {2, 15, true, 16, 2},     // never more than the frames
+        // Never a stretch under three frames: a shorter H.264 stretch
+        // would start its decoding times late, and the join would fail.
+        {2, 15, true, 16, 1},
+        {4, 15, true, 2, 1},
+        {7, 15, true, 3, 2},
+        {9, 15, true, 3, 3},
+        {20, 15, true, 8, 6},
+        {48, 15, true, 16, 16},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(video_stretch_count(c.frames, c.cores, c.splittable, c.requested), c.want)

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "pc/shadow_frame_machine.h"
+#include "tests/shadow_frame_machine.h"
 #include "pc/virtual_pc.h"
 
 namespace mirax {

@@ -16,10 +16,12 @@
 
 #include "intro/core/hardware.h"
 #include "intro/intro.h"
+#include "pc/scan_codes.h"
 #include "pc/virtual_pc.h"
-#include "picture/png_image.h"
+#include "picture/dac_colour.h"
 #include "text/text_screen.h"
 #include "text/text_screen_image.h"
+#include "web/dom_key_codes.h"
 
 extern "C" {
 // Returns when frame `frames_done` may be followed by the next one; may
@@ -60,17 +62,11 @@ public:
         if (!have_frame_ || frame > latest_frame_ || latest_frame_ - frame >= KEPT_FRAMES) return nullptr;
         const FrameSnapshot& slot = frames_[frame % KEPT_FRAMES];
         uint32_t colours[mirax::DAC_COLOURS];
-        for (int i = 0; i < mirax::DAC_COLOURS; ++i) {
-            // Little-endian words: red, green, blue, alpha in memory order.
-            colours[i] = uint32_t(mirax::dac_to_8bit(slot.dac[size_t(i) * 3])) |
-                         uint32_t(mirax::dac_to_8bit(slot.dac[size_t(i) * 3 + 1])) << 8 |
-                         uint32_t(mirax::dac_to_8bit(slot.dac[size_t(i) * 3 + 2])) << 16 | 0xFF000000u;
-        }
-        for (size_t i = 0; i < FRAME_PIXELS; ++i) {
-            uint32_t c = colours[slot.indices[i]];
-            memcpy(&rgba_[i * 4], &c, 4);
-        }
-        return rgba_.data();
+        mirax::dac_colours(slot.dac.data(), mirax::COLOUR_RGBA_BYTES, colours);
+        // Whole words, one a pixel: WebAssembly is little-endian, so each
+        // word's bytes are red, green, blue, alpha in memory order.
+        for (size_t i = 0; i < FRAME_PIXELS; ++i) rgba_[i] = colours[slot.indices[i]];
+        return reinterpret_cast<const uint8_t*>(rgba_.data());
     }
 
     uint32_t latest_frame() const { return latest_frame_; }
@@ -78,7 +74,7 @@ public:
 
 private:
     std::array<FrameSnapshot, KEPT_FRAMES> frames_{};
-    std::array<uint8_t, FRAME_PIXELS * 4> rgba_{};
+    std::array<uint32_t, FRAME_PIXELS> rgba_{};
     uint32_t latest_frame_ = 0;
     bool have_frame_ = false;
     // Register writes not yet taken by the page: frame, then reg << 8 | value.
@@ -95,6 +91,7 @@ struct WebRun {
 // The run in progress or the last one; replaced by the next web_run.
 WebRun* run = nullptr;
 std::vector<uint8_t> exit_rgba;
+char key_name[32] = {};
 
 }  // namespace
 
@@ -146,6 +143,28 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* web_exit_screen_rgba() {
     }
     return exit_rgba.data();
 }
+
+// The frame rate as a fraction: numerator / denominator frames a second.
+EMSCRIPTEN_KEEPALIVE uint32_t web_frame_rate_numerator() { return mirax::FRAME_RATE_NUMERATOR; }
+EMSCRIPTEN_KEEPALIVE uint32_t web_frame_rate_denominator() { return mirax::FRAME_RATE_DENOMINATOR; }
+
+// The text-mode colour `index` (0..15) as 0xRRGGBB.
+EMSCRIPTEN_KEEPALIVE uint32_t web_text_colour(int index) {
+    uint8_t rgb[3] = {};
+    mirax::text_colour_rgb(index & 15, rgb);
+    return uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
+}
+
+// The set-1 make code of the key whose KeyboardEvent.code the page has
+// written into web_key_name() (ASCII, NUL-terminated), or 0 when the
+// keyboard sends none for it.
+EMSCRIPTEN_KEEPALIVE char* web_key_name() { return key_name; }
+EMSCRIPTEN_KEEPALIVE uint32_t web_scan_code() {
+    key_name[sizeof key_name - 1] = 0;
+    return mirax::usb_usage_to_set1(mirax::dom_code_to_usb_usage(key_name));
+}
+EMSCRIPTEN_KEEPALIVE uint32_t web_key_name_bytes() { return sizeof key_name; }
+EMSCRIPTEN_KEEPALIVE uint32_t web_break_bit() { return mirax::SCAN_BREAK_BIT; }
 
 // Where DOS leaves the cursor: row << 8 | column, and the attribute of
 // that cell (whose colour the cursor takes) in bits 16..23.

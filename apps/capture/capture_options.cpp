@@ -60,8 +60,9 @@ const char* capture_usage() {
            "\n"
            "  --frames N           run at most N frames (default 7339), then press Esc\n"
            "  --esc-at N           press Esc in frame N, so that frame N is the last\n"
-           "  --png DIR            write each frame as DIR/frame-NNNNNN.png (indexed, 320x200);\n"
-           "                       frame-000000.png is the scene before the first frame\n"
+           "  --png DIR            write each frame as DIR/frame-NNNNNN.png (indexed,\n"
+           "                       320x200); frame-000000.png is the scene before the\n"
+           "                       first frame\n"
            "  --shadow-png DIR     the same for the picture without the lens\n"
            "  --from A             write frames from frame A on (default 0)\n"
            "  --every K            write every K-th frame (default 1)\n"
@@ -73,13 +74,14 @@ const char* capture_usage() {
            "  --wav FILE           write the sound of the run as a mono 16-bit WAV file\n"
            "  --rate HZ            the WAV's sample rate, 4000..192000 (default 49716)\n"
            "  --vgm FILE           write the OPL2 register writes as a VGM 1.51 file\n"
-           "                       (looping from the start of the tune's second pass)\n"
+           "                       (looping to the tune's second pass from --frames 8192 on)\n"
            "  --opl NAME           the OPL2 emulator for --wav and --video: nuked (default),\n"
            "                       dosbox, ken or mame\n"
            "  --video FILE         record the run as .mp4 (H.264, AAC) or .webm (VP9, Opus)\n"
            "                       through ffmpeg: 25175000/359200 fps, sound at 48 kHz\n"
-           "  --video-jobs N       encode an .mp4 as N stretches side by side, 1..16\n"
-           "                       (default: from the number of cores; 1 for short runs)\n"
+           "  --video-jobs N       encode the video as N stretches side by side, 1..16,\n"
+           "                       each of 3 frames at least (default: from the number\n"
+           "                       of cores; 1 for short runs)\n"
            "  --size WxH           size of the video and the screenshots (default 1280x960),\n"
            "                       scaled with sharp pixels\n"
            "  --screenshot N:FILE  write frame N as a truecolour PNG at --size (repeatable)\n"
@@ -108,9 +110,10 @@ std::string parse_capture_options(int argc, char** argv, CaptureOptions& options
             const char* v = value(arg.c_str());
             if (!v) return arg + " needs a number";
             unsigned long min = (arg == "--from") ? 0 : 1;
-            if (!parse_number(v, 0xFFFFFFFEul, n) || n < min) {
-                return "invalid value '" + std::string(v) + "' for " + arg +
-                       (min ? " (a whole number of at least 1)" : " (a whole number)");
+            constexpr unsigned long max = 0xFFFFFFFEul;
+            if (!parse_number(v, max, n) || n < min) {
+                return "invalid value '" + std::string(v) + "' for " + arg + " (a whole number from " +
+                       std::to_string(min) + " to " + std::to_string(max) + ")";
             }
             if (arg == "--frames") frames = uint32_t(n);
             if (arg == "--esc-at") esc_at = uint32_t(n);
@@ -210,6 +213,7 @@ std::string parse_capture_options(int argc, char** argv, CaptureOptions& options
         return "--from " + std::to_string(options.from) + ": the run ends with frame " +
                std::to_string(options.last_frame);
     }
+    if (options.video_jobs != 0 && options.video_path.empty()) return "--video-jobs is for --video";
     if (!options.video_path.empty()) {
         std::string e = video_format_error(options.video_path, options.width, options.height);
         if (!e.empty()) return e;

@@ -11,9 +11,11 @@
 #include <string>
 
 #include "apps/capture/capture_options.h"
+#include "apps/capture/exception_text.h"
 #include "apps/capture/progress_bar.h"
 #include "apps/capture/video_encoder.h"
 #include "apps/capture/video_recording.h"
+#include "files/exit_cleanup.h"
 #include "files/replace_file.h"
 #include "intro/core/services.h"
 #include "intro/intro.h"
@@ -38,7 +40,7 @@ public:
         : options_(options), intro_(intro), video_(video), progress_(progress) {}
 
     void on_retrace(Pc& pc, uint32_t frames_done) override {
-        write_frame(pc, frames_done);
+        guarded([&] { write_frame(pc, frames_done); });
         // The video's stretches may run ahead of this run.
         progress_.update(video_ ? video_->frames_recorded() : frames_done);
         // Port 60h must hold the make code by the key check of the last frame;
@@ -50,7 +52,7 @@ public:
 
     void on_video_mode(Pc& pc, uint8_t mode) override {
         // Leaving mode 13h: the last frame is finished and no retrace follows.
-        if (pc.video_mode() == VIDEO_MODE_13H && mode != VIDEO_MODE_13H) write_frame(pc, pc.frames_done());
+        if (pc.video_mode() == VIDEO_MODE_13H && mode != VIDEO_MODE_13H) guarded([&] { write_frame(pc, pc.frames_done()); });
     }
 
     void on_opl_write(uint32_t frame, uint8_t reg, uint8_t value) override {
@@ -59,7 +61,7 @@ public:
         // given the frame after it, so that they end the sound files instead
         // of cutting the last frame short, and a VGM whose run ends on a pass
         // boundary loops without a seam.
-        sound_.record(shutting_down_ ? frame + 1 : frame, reg, value);
+        guarded([&] { sound_.record(shutting_down_ ? frame + 1 : frame, reg, value); });
     }
 
     // The intro ends when it reads Esc: what it does from then on is its
@@ -81,6 +83,18 @@ public:
     const SoundRecorder& sound() const { return sound_; }
 
 private:
+    // Nothing may be thrown through the intro: a failed allocation is the
+    // run's error, and the run ends.
+    template <typename Work>
+    void guarded(Work work) {
+        if (!error_.empty()) return;
+        try {
+            work();
+        } catch (const std::exception& e) {
+            error_ = exception_text(e);
+        }
+    }
+
     bool selected(uint32_t frame) const {
         return frame >= options_.from && (frame - options_.from) % options_.every == 0;
     }
@@ -183,17 +197,9 @@ int finish_output(int status) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    CaptureOptions options;
-    std::string error = parse_capture_options(argc, argv, options);
-    if (!error.empty()) {
-        std::fprintf(stderr, "mirax-capture: %s\nTry 'mirax-capture --help'.\n", error.c_str());
-        return 2;
-    }
-    if (options.help) {
-        std::fputs(capture_usage(), stdout);
-        return finish_output(0);
-    }
+// The capture after its options: returns the exit status.
+static int capture(const CaptureOptions& options) {
+    std::string error;
     // From here on, SIGINT, SIGTERM and SIGHUP remove every temporary file
     // and stop ffmpeg before ending the process.
     install_exit_cleanup();
@@ -231,8 +237,11 @@ int main(int argc, char** argv) {
     uint8_t code = intro_main(pc, *intro);
     pc.set_observer(nullptr);
     error = observer.error();
-    if (error.empty() && video) error = video->close();
     progress.update(pc.frames_done());
+    if (error.empty() && video) {
+        const std::string joining = "joining " + std::to_string(video->stretch_count()) + " stretches and the sound";
+        error = video->close([&](double fraction) { progress.update_step(joining.c_str(), fraction); });
+    }
     progress.finish();
     if (!error.empty()) {
         std::fprintf(stderr, "mirax-capture: %s\n", error.c_str());
@@ -252,4 +261,26 @@ int main(int argc, char** argv) {
         }
     }
     return code;
+}
+
+int main(int argc, char** argv) {
+    CaptureOptions options;
+    std::string error = parse_capture_options(argc, argv, options);
+    if (!error.empty()) {
+        std::fprintf(stderr, "mirax-capture: %s\nTry 'mirax-capture --help'.\n", error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(capture_usage(), stdout);
+        return finish_output(0);
+    }
+    // What throws on the way (a failed allocation, a thread that cannot
+    // start) is an error like any other: reported, with every temporary
+    // removed and every ffmpeg reaped as the objects go.
+    try {
+        return capture(options);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "mirax-capture: %s\n", exception_text(e).c_str());
+        return 1;
+    }
 }

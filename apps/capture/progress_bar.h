@@ -15,10 +15,15 @@ public:
     ProgressBar(std::FILE* out, uint64_t total_frames, double frame_rate_hz, bool enabled);
     ~ProgressBar();
     void update(uint64_t frames_done);
+    // A step after the frames (such as the join of a video's stretches),
+    // `fraction` of it done: drawn on a line of its own below the frames'
+    // line, once that has been drawn.
+    void update_step(const char* what, double fraction);
     void finish();
     // The line as it would be drawn; exposed for tests.
     static void format(char* line, size_t size, uint64_t done, uint64_t total, double speed,
                        double seconds_left);
+    static void format_step(char* line, size_t size, const char* what, double fraction);
 
 private:
     std::FILE* out_;
@@ -26,6 +31,7 @@ private:
     double frame_rate_hz_;
     bool enabled_;
     bool drawn_ = false;
+    bool in_step_ = false;
     std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point last_draw_;
 };

@@ -1,14 +1,15 @@
 #include "apps/capture/video_recording.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <system_error>
 
+#include "apps/capture/exception_text.h"
 #include "files/path_extension.h"
-#include "files/replace_file.h"
 #include "intro/intro.h"
 #include "pc/virtual_pc.h"
 
@@ -25,7 +26,10 @@ constexpr unsigned CORES_PER_STRETCH = 4;
 
 int video_stretch_count(uint32_t frames, unsigned cores, bool splittable, int requested) {
     if (!splittable || frames == 0) return 1;
-    if (requested > 0) return int(std::min<uint32_t>(uint32_t(requested), frames));
+    if (requested > 0) {
+        const uint32_t most = std::max<uint32_t>(1, frames / MIN_FRAMES_PER_ASKED_STRETCH);
+        return int(std::min<uint32_t>(uint32_t(requested), most));
+    }
     const int by_cores = std::clamp(int(cores / CORES_PER_STRETCH), 1, MAX_AUTOMATIC_STRETCHES);
     const int by_frames = int(std::max<uint32_t>(1, frames / MIN_FRAMES_PER_STRETCH));
     return std::min(by_cores, by_frames);
@@ -60,7 +64,13 @@ public:
 
     void on_retrace(Pc& pc, uint32_t frames_done) override {
         if (stretch_.error.empty() && frames_done >= stretch_.first && frames_done < stretch_.end && !failed_.load()) {
-            stretch_.error = stretch_.encoder.add_frame(picture_.render(pc.video_memory(), pc.dac().data()).data());
+            // Nothing may be thrown through the intro: a failed allocation
+            // ends this stretch like any other error.
+            try {
+                stretch_.error = stretch_.encoder.add_frame(picture_.render(pc.video_memory(), pc.dac().data()).data());
+            } catch (const std::exception& e) {
+                stretch_.error = exception_text(e);
+            }
             ++stretch_.frames;
             recorded_.fetch_add(1);
         }
@@ -83,12 +93,7 @@ VideoRecording::VideoRecording(const CaptureOptions& options)
       chip_(make_opl_chip(options.opl_emulator, uint32_t(settings_.audio_rate_hz))),
       sound_(*chip_, uint32_t(settings_.audio_rate_hz)) {}
 
-VideoRecording::~VideoRecording() {
-    stop_stretches();
-    if (sound_fd_ >= 0) ::close(sound_fd_);
-    if (!sound_path_.empty()) ::unlink(sound_path_.c_str());
-    forget_on_exit(sound_slot_);
-}
+VideoRecording::~VideoRecording() { stop_stretches(); }
 
 void VideoRecording::stop_stretches() {
     failed_.store(true);
@@ -108,60 +113,79 @@ std::string VideoRecording::open() {
     OutputTarget target;
     std::string error = resolve_output_target(settings_.path, target);
     if (!error.empty()) return settings_.path + ": " + error;
-    const bool splittable = target.replace && lower_extension(settings_.path) == ".mp4";
+    const size_t slash = target.real_path.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : target.real_path.substr(0, slash + 1);
+    struct statvfs fs {};
+    if (::statvfs(dir.c_str(), &fs) == 0) free_bytes_ = uint64_t(fs.f_bavail) * fs.f_frsize;
+    // A device or FIFO takes the video as ffmpeg writes it: one piece.
+    const bool splittable = target.replace;
     const uint32_t frames = options_.last_frame + 1;  // frames 0..last_frame
     const int count = video_stretch_count(frames, std::thread::hardware_concurrency(), splittable, options_.video_jobs);
     if (count == 1) return encoder_.open(settings_);
+    error = open_stretches(target.real_path, count);
+    if (!error.empty()) stop_stretches();
+    return error;
+}
 
+// Opens the sound's temporary and the encoders of `count` stretches, and
+// starts the runs of all but the last.
+std::string VideoRecording::open_stretches(const std::string& target_path, int count) {
     // The temporaries sit beside the video, where it is known that files
-    // can be made: NAME.tmpPID-K.mp4 and NAME.tmpPID-sound.raw.
-    const std::string base = temporary_path_beside(target.real_path);
-    sound_path_ = base + "-sound.raw";
-    sound_slot_ = remove_on_exit(sound_path_);
-    sound_fd_ = ::open(sound_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (sound_fd_ < 0) {
-        const int e = errno;
-        sound_path_.clear();
-        return "cannot write " + base + "-sound.raw: " + std::strerror(e);
-    }
+    // can be made: NAME.tmpPID-K.mp4 (or .webm) and NAME.tmpPID-sound.raw.
+    const std::string base = temporary_path_beside(target_path);
+    const std::string extension = lower_extension(settings_.path);
+    std::string error = sound_file_.open(base + "-sound.raw");
+    if (!error.empty()) return error;
+    const uint32_t frames = options_.last_frame + 1;
     for (int i = 0; i + 1 < count; ++i) {
         auto stretch = std::make_unique<Stretch>();
         stretch->first = uint32_t(uint64_t(frames) * uint32_t(i) / uint32_t(count));
         stretch->end = uint32_t(uint64_t(frames) * uint32_t(i + 1) / uint32_t(count));
         VideoSettings part = settings_;
-        part.stretch_path = base + "-" + std::to_string(i) + ".mp4";
+        part.stretch_path = base + "-" + std::to_string(i) + extension;
         error = stretch->encoder.open(part);
         if (!error.empty()) return error;
         stretches_.push_back(std::move(stretch));
     }
     first_frame_ = stretches_.back()->end;
     VideoSettings last = settings_;
-    last.stretch_path = base + "-" + std::to_string(count - 1) + ".mp4";
+    last.stretch_path = base + "-" + std::to_string(count - 1) + extension;
     error = encoder_.open(last);
     if (!error.empty()) return error;
+    threads_.reserve(stretches_.size());
     for (std::unique_ptr<Stretch>& stretch : stretches_) {
         Stretch* s = stretch.get();
-        threads_.emplace_back([this, s] { run_stretch(*s); });
+        try {
+            threads_.emplace_back([this, s] { run_stretch(*s); });
+        } catch (const std::system_error& e) {
+            return settings_.path + ": cannot start a thread for a stretch: " + e.what();
+        }
     }
     return {};
 }
 
 void VideoRecording::run_stretch(Stretch& stretch) {
-    PcConfig config;
-    config.cpu = options_.cpu;
-    config.free_paragraphs = options_.free_paragraphs;
-    Pc pc(config);
-    auto intro = std::make_unique<Intro>();
-    StretchObserver observer(stretch, failed_, frames_recorded_, settings_.picture_width, settings_.picture_height);
-    pc.set_observer(&observer);
-    intro_main(pc, *intro);
-    pc.set_observer(nullptr);
-    if (stretch.error.empty() && !failed_.load()) {
-        if (stretch.frames != stretch.end - stretch.first) {
-            stretch.error = settings_.path + ": the intro ended before frame " + std::to_string(stretch.end - 1);
-        } else {
-            stretch.error = stretch.encoder.close();
+    // No exception may leave the thread: it would end the whole program
+    // with the temporaries left behind.
+    try {
+        PcConfig config;
+        config.cpu = options_.cpu;
+        config.free_paragraphs = options_.free_paragraphs;
+        Pc pc(config);
+        auto intro = std::make_unique<Intro>();
+        StretchObserver observer(stretch, failed_, frames_recorded_, settings_.picture_width, settings_.picture_height);
+        pc.set_observer(&observer);
+        intro_main(pc, *intro);
+        pc.set_observer(nullptr);
+        if (stretch.error.empty() && !failed_.load()) {
+            if (stretch.frames != stretch.end - stretch.first) {
+                stretch.error = settings_.path + ": the intro ended before frame " + std::to_string(stretch.end - 1);
+            } else {
+                stretch.error = stretch.encoder.close();
+            }
         }
+    } catch (const std::exception& e) {
+        stretch.error = settings_.path + ": " + exception_text(e);
     }
     if (!stretch.error.empty()) {
         set_error(stretch.error);
@@ -169,65 +193,95 @@ void VideoRecording::run_stretch(Stretch& stretch) {
     }
 }
 
-std::string VideoRecording::write_sound(const int16_t* samples, size_t count) {
-    const uint8_t* at = reinterpret_cast<const uint8_t*>(samples);
-    size_t left = count * sizeof(int16_t);
-    while (left > 0) {
-        const ssize_t n = ::write(sound_fd_, at, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return "cannot write " + sound_path_ + ": " + std::strerror(n == 0 ? EIO : errno);
-        at += n;
-        left -= size_t(n);
-    }
-    return {};
-}
-
 std::string VideoRecording::add_frame(const Pc& pc, const std::vector<OplFrameWrite>& writes, uint32_t frame) {
     std::string error;
     sound_.render_until(writes, frame + 1, [&](const int16_t* samples, size_t count) {
-        error = sound_fd_ >= 0 ? write_sound(samples, count) : encoder_.add_audio(samples, count);
+        error = stretches_.empty() ? encoder_.add_audio(samples, count) : sound_file_.write(samples, count * sizeof *samples);
         return error.empty();
     });
-    if (!error.empty()) return error;
-    if (frame < first_frame_) return {};
-    ++frames_;
-    frames_recorded_.fetch_add(1);
-    return encoder_.add_frame(picture_.render(pc.video_memory(), pc.dac().data()).data());
+    if (error.empty() && frame >= first_frame_) {
+        ++frames_;
+        frames_recorded_.fetch_add(1);
+        error = encoder_.add_frame(picture_.render(pc.video_memory(), pc.dac().data()).data());
+    }
+    if (error.empty()) return error;
+    // The stretches end first, so that what they wrote can be counted.
+    stop_stretches();
+    return disk_full_error(error);
 }
 
-std::string VideoRecording::close() {
+std::string VideoRecording::close(const std::function<void(double)>& join_progress) {
+    std::string error;
     if (failed_.load()) {
         stop_stretches();
-        return first_error_;
-    }
-    if (frames_ == 0) {
+        error = first_error_;
+    } else if (frames_ == 0) {
         stop_stretches();
         return "the intro showed no frames to record";
+    } else {
+        error = encoder_.close();
+        if (!error.empty()) {
+            stop_stretches();
+        } else {
+            for (std::thread& t : threads_) t.join();
+            threads_.clear();
+            error = first_error_;
+            if (error.empty() && !stretches_.empty()) error = join(join_progress);
+        }
     }
-    std::string error = encoder_.close();
-    if (!error.empty()) {
-        stop_stretches();
-        return error;
-    }
-    for (std::thread& t : threads_) t.join();
-    threads_.clear();
-    if (!first_error_.empty()) return first_error_;
-    if (stretches_.empty()) return {};
+    return disk_full_error(error);
+}
 
-    if (::close(sound_fd_) != 0) {
-        sound_fd_ = -1;
-        return "cannot write " + sound_path_ + ": " + std::strerror(errno);
-    }
-    sound_fd_ = -1;
+std::string VideoRecording::join(const std::function<void(double)>& join_progress) {
+    std::string error = sound_file_.close();
+    if (!error.empty()) return error;
     std::vector<VideoStretchFile> parts;
+    uint64_t stretch_bytes = 0;
     for (const std::unique_ptr<Stretch>& stretch : stretches_) {
         parts.push_back({stretch->encoder.output_path(), stretch->frames});
+        stretch_bytes += stretch->encoder.bytes_seen();
     }
     parts.push_back({encoder_.output_path(), frames_});
+    stretch_bytes += encoder_.bytes_seen();
+    if (join_progress) join_progress(0.0);
     VideoEncoder joiner;
-    error = joiner.join(settings_, parts, sound_path_);
-    if (error.empty()) error = joiner.close();
+    error = joiner.join(settings_, parts, sound_file_.path());
+    if (!error.empty()) return error;
+    error = joiner.close([&] {
+        if (join_progress && stretch_bytes > 0) {
+            join_progress(std::min(1.0, double(std::max<int64_t>(joiner.output_size(), 0)) / double(stretch_bytes)));
+        }
+    });
+    if (error.empty() && join_progress) join_progress(1.0);
     return error;
+}
+
+// A full disk is reported for the video, not for whichever temporary
+// filled it, with what the whole export needs: the video, and in
+// stretches also the raw sound and the largest stretch, which the join
+// holds until it has copied it.
+std::string VideoRecording::disk_full_error(const std::string& error) const {
+    if (error.find(std::strerror(ENOSPC)) == std::string::npos) return error;
+    uint64_t video_bytes = encoder_.bytes_seen();
+    for (const std::unique_ptr<Stretch>& stretch : stretches_) video_bytes += stretch->encoder.bytes_seen();
+    const uint64_t frames = uint64_t(options_.last_frame) + 1;
+    const uint64_t recorded = std::max<uint64_t>(1, frames_recorded_.load());
+    const uint64_t whole_video = video_bytes * frames / std::min(recorded, frames);
+    uint64_t needed = whole_video;
+    if (!stretches_.empty()) {
+        const uint64_t sound_bytes =
+            frames * uint64_t(settings_.audio_rate_hz) * settings_.rate_denominator / settings_.rate_numerator * 2;
+        needed += whole_video / uint64_t(stretch_count()) + sound_bytes;
+    }
+    char line[160];
+    if (free_bytes_ > 0) {
+        std::snprintf(line, sizeof line, ": %s: it needs about %.1f MB free beside it, %.1f MB were free", std::strerror(ENOSPC),
+                      double(needed) / 1e6, double(free_bytes_) / 1e6);
+    } else {
+        std::snprintf(line, sizeof line, ": %s: it needs about %.1f MB free beside it", std::strerror(ENOSPC),
+                      double(needed) / 1e6);
+    }
+    return settings_.path + line;
 }
 
 }  // namespace mirax

@@ -1,7 +1,7 @@
 #include "apps/player/frame_pacer.h"
 
 #include "intro/core/hardware.h"
-#include "sdl/host_clock.h"
+#include "apps/player/host_clock.h"
 
 namespace mirax {
 

@@ -5,7 +5,8 @@
 // leave only the release there, and the press would be lost. So a make code
 // stays in the port until the intro has read it at least once; the codes
 // after it wait for the next delivery. Break codes need no such wait: what
-// the intro acts on are presses.
+// the intro acts on are presses. As in the keyboard, at most
+// KEYBOARD_BUFFER_CODES wait, and a code that comes while they do is lost.
 #pragma once
 
 #include <stdint.h>
@@ -14,8 +15,9 @@
 #include <deque>
 #include <mutex>
 
-#include "apps/player/scan_codes.h"
+#include "intro/core/hardware.h"
 #include "intro/core/services.h"
+#include "pc/scan_codes.h"
 #include "pc/virtual_pc.h"
 
 namespace mirax {
@@ -24,7 +26,7 @@ class KeyQueue {
 public:
     void push(uint8_t code) {
         std::lock_guard<std::mutex> lock(mutex_);
-        codes_.push_back(code);
+        if (codes_.size() < KEYBOARD_BUFFER_CODES) codes_.push_back(code);
     }
     // Closing the window is pressing Esc, and no later key undoes it.
     void close() { closing_ = true; }

@@ -23,15 +23,17 @@
 
 #include "apps/player/frame_mailbox.h"
 #include "apps/player/frame_pacer.h"
+#include "apps/player/host_clock.h"
 #include "apps/player/key_queue.h"
 #include "apps/player/pacing_log.h"
-#include "apps/player/scan_codes.h"
+#include "apps/player/terminal_colour.h"
 #include "intro/core/services.h"
 #include "intro/intro.h"
 #include "pc/observer_tee.h"
+#include "pc/scan_codes.h"
 #include "pc/virtual_pc.h"
 #include "sdl/display.h"
-#include "sdl/host_clock.h"
+#include "sdl/sdl_library.h"
 #include "sdl/live_audio.h"
 #include "text/text_screen.h"
 
@@ -84,7 +86,7 @@ int run_player() {
     uint64_t frame0 = host_ticks();
     // The sound follows the same frame clock as the picture.
     LiveAudio audio;
-    audio.open(frame0);
+    audio.open(FrameClock{host_ticks, host_ticks_per_second(), frame0});
     stats.audio_open = host_ticks();
     DisplayWaker waker;
     IntroPacer pacer(mailbox, waker, keys, stats, frame0);
@@ -133,8 +135,9 @@ int run_player() {
     // or broken standard output loses them but must not kill the program.
     signal(SIGPIPE, SIG_IGN);
     int rows = pc.cursor_row();
-    std::string screen = isatty(STDOUT_FILENO) ? text_screen_ansi(pc.text_memory(), rows)
-                                               : text_screen_utf8(pc.text_memory(), rows);
+    std::string screen = credits_in_colour(isatty(STDOUT_FILENO), std::getenv("TERM"), std::getenv("NO_COLOR"))
+                             ? text_screen_ansi(pc.text_memory(), rows)
+                             : text_screen_utf8(pc.text_memory(), rows);
     // A reader that has gone is not told; any other failure is.
     errno = 0;
     const bool written = std::fwrite(screen.data(), 1, screen.size(), stdout) == screen.size();

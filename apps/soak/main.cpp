@@ -178,7 +178,11 @@ private:
     };
 };
 
-// A count in plain decimal digits, 1..4294967280: no sign, no blanks, no
+// The largest count an option takes: the frame counter is 32 bits, and a
+// run stops short of its wrap.
+constexpr uint64_t MAX_COUNT = 0xFFFFFFF0ull;
+
+// A count in plain decimal digits, 1..MAX_COUNT: no sign, no blanks, no
 // other base (strtoull alone would take " 7", "+7" and wrap "-1").
 bool parse_count(const char* text, uint32_t& out) {
     uint64_t v = 0;
@@ -186,7 +190,7 @@ bool parse_count(const char* text, uint32_t& out) {
     for (const char* c = text; *c != '\0'; ++c) {
         if (*c < '0' || *c > '9') return false;
         v = v * 10 + uint64_t(*c - '0');
-        if (v > 0xFFFFFFF0ull) return false;
+        if (v > MAX_COUNT) return false;
     }
     if (v == 0) return false;
     out = static_cast<uint32_t>(v);
@@ -222,8 +226,14 @@ int main(int argc, char** argv) {
             return finish_output(0);
         }
         uint32_t* target = arg == "--frames" ? &frames : arg == "--report-every" ? &report_every : nullptr;
-        if (target == nullptr || i + 1 == argc || !parse_count(argv[i + 1], *target)) {
+        if (target == nullptr) {
             std::fprintf(stderr, "mirax-soak: bad option %s\n%s", arg.c_str(), USAGE);
+            return 2;
+        }
+        if (i + 1 == argc || !parse_count(argv[i + 1], *target)) {
+            const std::string given = i + 1 == argc ? "needs" : "'" + std::string(argv[i + 1]) + "' is not";
+            std::fprintf(stderr, "mirax-soak: bad option %s: %s a whole number from 1 to %" PRIu64 "\n%s",
+                         arg.c_str(), given.c_str(), MAX_COUNT, USAGE);
             return 2;
         }
         ++i;

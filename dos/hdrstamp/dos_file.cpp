@@ -5,6 +5,7 @@
 namespace mirax {
 namespace {
 
+constexpr uint16_t DOS_ATTRIBUTE_READ_ONLY = 0x01;
 constexpr uint16_t DOS_ATTRIBUTE_DIRECTORY = 0x10;
 constexpr uint16_t DOS_DEVICE_INFO_IS_DEVICE = 0x80;
 constexpr uint32_t DOS_TRANSFER_LIMIT = 0x8000;  // bytes per read or write call
@@ -135,7 +136,10 @@ int DosStampFile::flush() {
 
 StampOutcome stamp_dos_file(const char* name) {
     // A directory cannot be opened as a file; the attributes tell it apart
-    // from a file that is merely not there.
+    // from a file that is merely not there. A read-only file is refused as
+    // DOS itself refuses to open it for writing (Access denied): some DOS
+    // layers, network redirectors and emulators among them, would open it
+    // and let the write through.
     DosRegisters attributes;
     attributes.ax = 0x4300;
     attributes.dx = near_offset(name);
@@ -143,6 +147,8 @@ StampOutcome stamp_dos_file(const char* name) {
         if (is_missing(attributes.ax)) return stopped_at(StampStep::NoSuchFile);
     } else if (attributes.cx & DOS_ATTRIBUTE_DIRECTORY) {
         return stopped_at(StampStep::IsADirectory);
+    } else if (attributes.cx & DOS_ATTRIBUTE_READ_ONLY) {
+        return stopped_at(StampStep::Open, DOS_ERROR_ACCESS_DENIED);
     }
 
     DosRegisters open;

@@ -19,6 +19,7 @@ namespace mirax {
 constexpr int DOS_ERROR_INVALID_FUNCTION = 0x01;
 constexpr int DOS_ERROR_FILE_NOT_FOUND = 0x02;
 constexpr int DOS_ERROR_PATH_NOT_FOUND = 0x03;
+constexpr int DOS_ERROR_ACCESS_DENIED = 0x05;
 // A write that stores fewer bytes than asked sets no carry: the disk is
 // full. It is reported with the number DOS 4 and later give that case.
 constexpr int DOS_ERROR_DISK_FULL = 0x27;

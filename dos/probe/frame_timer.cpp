@@ -34,6 +34,17 @@ void FrameTimer::on_status(uint8_t status) {
         running = true;
     }
     bool retrace = (status & VERTICAL_RETRACE_BIT) != 0;
+    if (frame_ended) {
+        // The first read of the wait: the frame's work ends here. (This read
+        // is never a retrace end: the read before it, the wait's last, saw
+        // the retrace over.)
+        frame_ended = false;
+        uint16_t work = uint16_t(retrace_end_ticks - read_timer());  // the counter runs down
+        if (work > max_work_ticks) {
+            max_work_ticks = work;
+            max_work_frame = ended_frame;
+        }
+    }
     if (in_retrace && !retrace) {
         uint16_t now = read_timer();
         if (frame_started) {
@@ -48,11 +59,14 @@ void FrameTimer::on_status(uint8_t status) {
 }
 
 void FrameTimer::on_frame_end(uint32_t frame) {
-    if (!running) return;
-    uint16_t work = uint16_t(retrace_end_ticks - read_timer());
-    if (work > max_work_ticks) {
-        max_work_ticks = work;
-        max_work_frame = frame;
+    if (!running || !frame_started) return;
+    frame_ended = true;
+    ended_frame = frame;
+}
+
+void FrameTimer::wait_until_work(uint16_t ticks) {
+    if (!running || !frame_started) return;
+    while (uint16_t(retrace_end_ticks - read_timer()) < ticks) {
     }
 }
 

@@ -61,21 +61,22 @@ void write_own(int handle, const void* data, uint16_t count) {
     write_file(handle, data_segment(), uint16_t(uintptr_t(data)), count);
 }
 
-// The first decimal number on the command line, 0 if none.
-uint32_t command_line_number() {
+// The first `count` decimal numbers on the command line into `numbers`;
+// those not given stay 0.
+void command_line_numbers(uint32_t* numbers, uint8_t count) {
     uint8_t length = far_read(dos_psp_segment, PSP_COMMAND_TAIL);
-    uint32_t number = 0;
+    uint8_t found = 0;
     bool digits = false;
-    for (uint16_t i = 0; i < length; ++i) {
+    for (uint16_t i = 0; i < length && found < count; ++i) {
         uint8_t c = far_read(dos_psp_segment, uint16_t(PSP_COMMAND_TAIL + 1 + i));
         if (c >= '0' && c <= '9') {
-            number = number * 10 + (c - '0');
+            numbers[found] = numbers[found] * 10 + (c - '0');
             digits = true;
         } else if (digits) {
-            break;
+            digits = false;
+            ++found;
         }
     }
-    return number;
 }
 
 // Appends the decimal digits of `value` at `out`; returns the new end.
@@ -119,13 +120,18 @@ void write_screen() {
 
 uint8_t Probe::on_port_in(uint16_t port, uint8_t value) {
     if (!command_line_read) {
-        last_frame = command_line_number();
+        uint32_t numbers[3] = {};
+        command_line_numbers(numbers, 3);
+        last_frame = numbers[0];
+        stretched_frame = numbers[1];
+        stretched_ticks = uint16_t(numbers[2]);
         command_line_read = true;
     }
     if (port == PROBE_STATUS_PORT) {
         timer.on_status(value);
     } else if (port == PROBE_KEYBOARD_PORT) {
         ++frames;
+        if (frames == stretched_frame) timer.wait_until_work(stretched_ticks);
         timer.on_frame_end(frames);
         if (frames == last_frame) {
             out_byte(DAC_READ_INDEX_PORT, 0);

@@ -5,7 +5,10 @@
 //     command line, and without one the run waits for a real Esc;
 //   - every status read and every frame's end go to the frame timer
 //     (frame_timer.h), which finds frames whose work overran one refresh
-//     period.
+//     period;
+//   - "N F T" on the command line stretches frame F: its keyboard read
+//     waits until T timer ticks have passed since its retrace end, so that
+//     a test can put a frame's end just before or after the next retrace.
 // At exit it writes the text screen and cursor to SCREEN.BIN, and the timing
 // and the deepest point the stack reached to TIMING.TXT. The build whose
 // start-up code takes the old-processor path writes SCREEN.BIN from there.
@@ -24,6 +27,8 @@ constexpr uint16_t PROBE_KEYBOARD_PORT = KEYBOARD_DATA_PORT;
 
 struct Probe {
     uint32_t last_frame = 0;  // 0: no frame is the last
+    uint32_t stretched_frame = 0;  // 0: none
+    uint16_t stretched_ticks = 0;
     bool command_line_read = false;
     uint32_t frames = 0;  // keyboard-port reads so far
     FrameTimer timer;

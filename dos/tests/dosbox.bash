@@ -5,7 +5,7 @@
 BUILD_DIR=$(cd "$BUILD_DIR" && pwd)
 DOS_EXE="$BUILD_DIR/dos/mirax.exe"
 DOS_PROBE="$BUILD_DIR/dos/mirax-probe.exe"
-DOS_DIFF="$BUILD_DIR/dos/mirax-dos-diff"
+DOS_DIFF="$BUILD_DIR/tests/mirax-dos-diff"
 CAPTURE="$BUILD_DIR/apps/mirax-capture"
 HDRSTAMP="$BUILD_DIR/stamper/hdrstamp"
 [ -x "$HDRSTAMP" ] || HDRSTAMP=""

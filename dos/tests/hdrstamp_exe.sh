@@ -5,11 +5,14 @@
 # was, shows its line on the screen and returns the Linux program's code:
 # 1 for a refused or missing file, 2 for an argument, 1 on an 8086 or 286
 # (the start-up code's own path, taken by the test build hdrstamp-oldcpu.exe);
-# a write that DOS refuses is reported and leaves the file as it was.
+# a file with the read-only attribute (on a CD-ROM drive, and on a FAT
+# floppy image where DOSBox would let the write through) is refused as DOS
+# refuses to open it for writing, and left as it was.
 set -euo pipefail
 BUILD_DIR=$1
 source "$(dirname "$0")/dosbox.bash"
 require_dosbox
+command -v mformat >/dev/null || { echo "SKIPPED: mtools is not installed (Debian package mtools)"; exit 77; }
 DOS_STAMP="$BUILD_DIR/dos/hdrstamp.exe"
 [ -f "$DOS_STAMP" ] || { echo "SKIPPED: $DOS_STAMP was not built"; exit 77; }
 [ -n "$HDRSTAMP" ] || { echo "SKIPPED: the Linux hdrstamp, which gives the expected bytes, is not built"; exit 77; }
@@ -41,17 +44,23 @@ CASES=(
   "dir|HDRSTAMP.EXE|1|hdrstamp: mirax.exe: is a directory, not an MZ executable"
   "args|HDRSTAMP.EXE other.exe|2|hdrstamp: takes no arguments (it stamps mirax.exe in the current directory): other.exe"
   "oldcpu|OLDCPU.EXE|1|hdrstamp: needs a 386 or later processor"
-  "readonly|HDRSTAMP.EXE|1|hdrstamp: mirax.exe: cannot write: Access denied"
+  "readonly|HDRSTAMP.EXE|1|hdrstamp: mirax.exe: cannot open for reading and writing: Access denied"
+  "attrib|HDRSTAMP.EXE|1|hdrstamp: mirax.exe: cannot open for reading and writing: Access denied"
 )
 for name in fits args oldcpu; do mkdir "$C/$name" && cp "$DOS_EXE" "$C/$name/mirax.exe"; done
-# A CD-ROM drive of DOSBox opens a file for reading only when reading and
-# writing is asked, so the write is what fails: the program runs in D:\,
-# its return code and screen go to C:\readonly.
+# DOSBox gives every file of a CD-ROM drive the read-only attribute: the
+# program runs in D:\, its return code and screen go to C:\readonly.
 mkdir "$C/readonly" "$WORK/ro" && cp "$DOS_EXE" "$WORK/ro/mirax.exe"
 mkdir "$C/twice" && cp "$DOS_EXE" "$C/twice/mirax.exe" && stamp "$C/twice"
 mkdir "$C/notmz" && printf 'hello, world\r\n' > "$C/notmz/mirax.exe"
 mkdir "$C/short" && mz "$C/short/mirax.exe" 80 0
 mkdir "$C/pe" && mz "$C/pe/mirax.exe" 300 200 && printf 'PE\x00\x00' | dd of="$C/pe/mirax.exe" bs=1 seek=200 conv=notrunc status=none
+# A file with the read-only attribute on a FAT floppy image, which DOSBox
+# would open for writing as DOS proper does not: the program runs in A:\.
+mkdir "$C/attrib"
+mformat -C -f 1440 -i "$WORK/floppy.img" ::
+mcopy -i "$WORK/floppy.img" "$DOS_EXE" ::/MIRAX.EXE
+mattrib -i "$WORK/floppy.img" +r ::/MIRAX.EXE
 mkdir "$C/missing"
 mkdir -p "$C/dir/mirax.exe"
 for name in fits twice notmz short pe args oldcpu; do cp "$C/$name/mirax.exe" "$WORK/$name.before"; done
@@ -60,11 +69,12 @@ cp "$DOS_EXE" "$WORK/readonly.before"
 # Each case: a clear screen, the program in its directory, its return
 # code in RC.TXT and the screen it left in SCREEN.BIN, both in C:\NAME.
 {
-  printf '@echo off\r\nmount d %s -t cdrom\r\n' "$WORK/ro"
+  printf '@echo off\r\nmount d %s -t cdrom\r\nimgmount a %s -t floppy\r\n' "$WORK/ro" "$WORK/floppy.img"
   for entry in "${CASES[@]}"; do
     IFS='|' read -r name command _ _ <<<"$entry"
     printf 'cd \\%s\r\n' "$name"
     [ "$name" != readonly ] || printf 'd:\r\n'
+    [ "$name" != attrib ] || printf 'a:\r\n'
     printf 'cls\r\nC:\\%s\r\n' "$command"
     printf 'if errorlevel 3 goto rc3%s\r\nif errorlevel 2 goto rc2%s\r\nif errorlevel 1 goto rc1%s\r\n' "$name" "$name" "$name"
     for rc in 0 1 2 3; do
@@ -97,6 +107,10 @@ for entry in "${CASES[@]}"; do
     missing) ! ls "$C/missing" | grep -qix 'mirax.exe' || { echo "FAIL: missing: a mirax.exe appeared"; fail=1; } ;;
     dir) [ -d "$C/dir/mirax.exe" ] || { echo "FAIL: dir: the directory is gone"; fail=1; } ;;
     readonly) cmp "$WORK/readonly.before" "$WORK/ro/mirax.exe" || { echo "FAIL: readonly: the file changed"; fail=1; } ;;
+    attrib)
+      mcopy -n -i "$WORK/floppy.img" ::/MIRAX.EXE "$WORK/attrib.after"
+      cmp "$DOS_EXE" "$WORK/attrib.after" || { echo "FAIL: attrib: the file changed"; fail=1; }
+      mattrib -i "$WORK/floppy.img" ::/MIRAX.EXE | grep -q '^ *A* *R' || { echo "FAIL: attrib: the attribute is gone"; fail=1; } ;;
     *) cmp "$WORK/$name.before" "$C/$name/mirax.exe" || { echo "FAIL: $name: the file changed"; fail=1; } ;;
   esac
   [ "$fail" -ne 0 ] || echo "$name: as expected"

@@ -28,11 +28,6 @@ inline void plot(const Canvas& canvas, uint16_t offset, uint8_t colour) {
     mem_write(*canvas.pc, canvas.shadow_segment, offset, colour);
 }
 
-// The ShadowFrame pixel at `offset`, which must be below 64000.
-inline uint8_t shadow_pixel(const Canvas& canvas, uint16_t offset) {
-    return mem_read(*canvas.pc, canvas.shadow_segment, offset);
-}
-
 // Writes the screen alone (the lens does this, nothing else).
 inline void screen_pixel(const Canvas& canvas, uint16_t offset, uint8_t colour) {
     mem_write(*canvas.pc, VIDEO_SEGMENT, offset, colour);

@@ -48,6 +48,12 @@ constexpr uint16_t IRQ_MASK_PORT = 0x21;
 // Keyboard controller data port: the last set-1 scan code received.
 constexpr uint16_t KEYBOARD_DATA_PORT = 0x60;
 constexpr uint8_t ESC_MAKE_CODE = 0x01;
+// The keyboard's own buffer: an AT or PS/2 keyboard holds 16 scan-code
+// bytes that the controller has not yet taken, and loses what comes while
+// it is full. Senders of keys (the window, the web page) keep the same
+// bound, so keys typed faster than the intro reads them (one press a
+// frame) cannot hold a later Esc back for more than a few frames.
+constexpr uint32_t KEYBOARD_BUFFER_CODES = 16;
 // The FM chip (OPL2, AdLib): the register index latch and the data port.
 constexpr uint16_t FM_INDEX_PORT = 0x388;
 constexpr uint16_t FM_DATA_PORT = 0x389;

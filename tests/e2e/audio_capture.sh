@@ -28,6 +28,18 @@ else
     echo "adplay missing: stock player check skipped"
 fi
 
+# The VGM loops only once it holds the tune's whole second pass (frames
+# 4097..8192); the loop offset (1Ch) is 0 in a shorter run.
+for case in 8191:no 8192:yes; do
+    frames=${case%:*}
+    "$capture" --frames "$frames" --vgm "$dir/p.vgm" || fail "capture --frames $frames exit $?"
+    loop=$(od -An -tu4 -j 28 -N 4 "$dir/p.vgm" | tr -d ' ')
+    case ${case#*:}:$loop in
+        no:0 | yes:[1-9]*) ;;
+        *) fail "--frames $frames: loop offset $loop" ;;
+    esac
+done
+
 # Bad options: exit 2 and say what is allowed.
 expect_usage_error() {
     local pattern=$1

@@ -46,6 +46,9 @@ expect 2 "unknown exit screen format" --frames 3 --wav t.wav --exit-screen out.j
 expect 2 "--from 10: the run ends with frame 5" --frames 5 --from 10 --png D
 expect 2 "invalid value ' 5' for --frames" --frames ' 5'
 expect 2 "invalid value '+5' for --frames" --frames '+5'
+expect 2 "--video-jobs is for --video" --frames 3 --video-jobs 2 --wav t.wav
+expect 2 "invalid value '4294967295' for --frames (a whole number from 1 to 4294967294)" --frames 4294967295
+expect 2 "invalid value '-1' for --from (a whole number from 0 to 4294967294)" --from -1
 
 # --- Unusable targets (status 1), nothing written -----------------------------
 mkdir -p "$work/shared-dir.mp4"
@@ -81,6 +84,8 @@ rc=$?
 [ "$rc" -eq 1 ] || fail "ulimit -f: status $rc, expected 1"
 grep -qF "cannot write t.wav: File too large" "$work/err" || fail "ulimit -f: message: $(cat "$work/err")"
 [ -z "$(ls -A "$d")" ] || fail "ulimit -f: left $(ls -A "$d")"
+
+# --- A memory limit: tests/e2e/capture_memory_limit.sh ----------------------
 
 # --- Signals: temporary files removed, ffmpeg reaped, 128+N -------------------
 # run_and_signal SIGNAL DIR READY ARGS...: starts the capture in DIR, sends
@@ -168,7 +173,8 @@ disk=$work/disk
 mkdir "$disk"
 if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=1m tmpfs "$disk" 2> /dev/null; then
     mounted=$disk
-    for args in "--frames 7339 --wav w.wav" "--frames 400 --png D" "--frames 300 --size 640x480 --video v.webm"; do
+    for args in "--frames 7339 --wav w.wav" "--frames 400 --png D" "--frames 300 --size 640x480 --video v.webm" \
+        "--frames 1500 --size 640x480 --video-jobs 3 --video v.mp4"; do
         rm -rf "${disk:?}"/*
         # shellcheck disable=SC2086
         (cd "$disk" && "$capture" --quiet $args 2> "$work/err")
@@ -177,7 +183,28 @@ if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=1m tmpfs "$disk" 2> /dev/null;
         grep -q "No space left on device" "$work/err" || fail "full disk, $args: message: $(cat "$work/err")"
         left=$(cd "$disk" && find . -type f | grep -v '^./D/frame-[0-9]*\.png$')
         [ -z "$left" ] || fail "full disk, $args: left $left"
+        # A video's message names the video, not a temporary, and says
+        # what the export needs.
+        case $args in
+            *--video*)
+                grep -q ": v\.[a-z0-9]*: No space left on device: it needs about [0-9.]* MB free beside it" "$work/err" &&
+                    ! grep -q tmp "$work/err" || fail "full disk, $args: message: $(cat "$work/err")" ;;
+        esac
     done
+    # A video in stretches needs its own size, the largest stretch and the
+    # raw sound free, not twice its size: it is made in a file system of
+    # 1.75 times its size.
+    umount "$disk"
+    mounted=
+    (cd "$work" && "$capture" --quiet --frames 1500 --size 640x480 --video-jobs 3 --video sized.mp4) ||
+        fail "the video to size the disk by"
+    video_kib=$(( $(stat -c %s "$work/sized.mp4") / 1024 ))
+    if mount -t tmpfs -o size=$((video_kib * 7 / 4))k tmpfs "$disk"; then
+        mounted=$disk
+        (cd "$disk" && "$capture" --quiet --frames 1500 --size 640x480 --video-jobs 3 --video v.mp4 2> "$work/err") ||
+            fail "stretches in 1.75 times the video's size: $(cat "$work/err")"
+        [ "$(ls -A "$disk")" = v.mp4 ] || fail "stretches in 1.75 times the video's size: left $(ls -A "$disk")"
+    fi
 else
     echo "skipped: full-disk cases (mounting a tmpfs needs root)"
 fi

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# `cpack -G DEB` makes a Debian package that holds what `cmake --install`
-# installs: the programs, the manual pages, the desktop entry and the icon.
+# `cpack -G DEB` makes a Debian package that holds what `cmake --install
+# --strip` installs, byte for byte: the programs in /usr/games, the
+# compressed manual pages, the copyright and changelog files, the desktop
+# entry and the icon.
 set -uo pipefail
 build=$(cd "$1" && pwd)
 for tool in cpack dpkg-deb dpkg-shlibdeps; do
@@ -19,18 +21,22 @@ deb=${packages[0]}
 dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "no library dependencies: $(dpkg-deb -f "$deb" Depends)"
 
 dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./||' > "$work/contents"
-programs=(mirax mirax-capture hdrstamp)
-[ -z "${MIRAX_WITHOUT_PLAYER:-}" ] || programs=(mirax-capture hdrstamp)
-for program in "${programs[@]}"; do
-    grep -qx "usr/bin/$program" "$work/contents" || fail "usr/bin/$program is not in the package"
-done
-for file in share/man/man6/mirax.6 share/man/man1/mirax-capture.1 share/man/man1/hdrstamp.1 \
-            share/applications/mirax.desktop share/icons/hicolor/256x256/apps/mirax.png; do
+files=(games/mirax-capture games/hdrstamp share/man/man1/mirax-capture.1.gz share/man/man1/hdrstamp.1.gz
+       share/doc/mirax/copyright share/doc/mirax/changelog.gz)
+# The window player with its page, menu entry and icon, when it was built.
+[ -n "${MIRAX_WITHOUT_PLAYER:-}" ] ||
+    files+=(games/mirax share/man/man6/mirax.6.gz share/applications/mirax.desktop
+            share/icons/hicolor/256x256/apps/mirax.png)
+for file in "${files[@]}"; do
     grep -qx "usr/$file" "$work/contents" || fail "usr/$file is not in the package"
 done
-# Nothing beyond what the install puts there.
-cmake --install "$build" --prefix "$work/tree" > /dev/null || fail "cmake --install failed"
+# Nothing beyond what the stripped install puts there, and the same bytes.
+cmake --install "$build" --prefix "$work/tree" --strip > /dev/null || fail "cmake --install --strip failed"
 (cd "$work/tree" && find . -type f | sed 's|^\./|usr/|' | sort) > "$work/installed"
 grep -v '/$' "$work/contents" | sort > "$work/packaged"
 diff "$work/installed" "$work/packaged" > "$work/diff" || { cat "$work/diff"; fail "package and install differ"; }
+dpkg-deb -x "$deb" "$work/unpacked"
+while read -r file; do
+    cmp -s "$work/tree/${file#usr/}" "$work/unpacked/$file" || fail "$file differs from the stripped install's"
+done < "$work/installed"
 echo PASS

@@ -3,8 +3,12 @@
 # end it as Esc does (status 0, the credits on standard output, nothing on
 # standard error: the intro's own shutdown ran); a closed standard output, a
 # pipe whose reader has gone and a full disk cost no crash and keep status
-# 0; a missing audio device leaves the intro running silently with one note;
-# an Esc tap ends it as a held Esc does.
+# 0; a missing audio device (or ALSA without its card) leaves the intro
+# running silently with one note and none of the sound library's lines; an
+# Esc tap ends it as a held Esc does; keys beyond the keyboard's buffer are
+# lost, so an Esc after a flood of them ends it at once; the credits carry
+# colour codes only for a terminal that shows them (not TERM=dumb, not with
+# NO_COLOR).
 # (No display and a closed window are in mirax_window.sh.)
 #
 # Usage: mirax_faults.sh BUILD_DIR   (exit 77: skipped, tools missing)
@@ -115,29 +119,93 @@ else
   fail "no audio device: status $status, stderr: $(head -3 "$work/silent.err")"
 fi
 
-# 4. An Esc tap: press and release come within one frame, and the press
-# must still reach the intro and end it, every time.
-for run in 1 2 3; do
-  timeout -k 5 60 "$mirax" >"$work/tap.out" 2>"$work/tap.err" &
+# ALSA without the card it is asked for: its library's own lines stay out
+# of standard error, which holds mirax's one notice.
+SDL_AUDIODRIVER=alsa AUDIODEV=hw:99 timeout -k 5 60 "$mirax" >"$work/alsa.out" 2>"$work/alsa.err" &
+mirax_pid=$!
+signal_and_wait TERM "ALSA without a card"
+if [ "$status" = 0 ] && [ "$(wc -l <"$work/alsa.err")" = 1 ] && grep -q "running without sound" "$work/alsa.err"; then
+  pass "ALSA without a card: one line, '$(cat "$work/alsa.err")'"
+else
+  fail "ALSA without a card: status $status, $(wc -l <"$work/alsa.err") lines on stderr: $(head -3 "$work/alsa.err")"
+fi
+
+# Starts mirax, hands its window to the function SEND once it is up, and
+# waits up to TENTHS tenths of a second for it to end; sets $status and
+# $in_time (1 when it ended by itself in time), the output in
+# $work/NAME.out.
+keys_and_wait() {  # keys_and_wait NAME SEND TENTHS
+  local window
+  in_time=0
+  timeout -k 5 60 "$mirax" >"$work/$1.out" 2>"$work/$1.err" &
   mirax_pid=$!
   if wait_for_window; then
     sleep 0.5
-    xdotool key --window "$(xdotool search --name '^mirax$' | head -1)" Escape
-    for _ in $(seq 50); do kill -0 "$mirax_pid" 2>/dev/null || break; sleep 0.1; done
+    window=$(xdotool search --name '^mirax$' | head -1)
+    "$2" "$window"
+    for _ in $(seq "$3"); do kill -0 "$mirax_pid" 2>/dev/null || break; sleep 0.1; done
     if kill -0 "$mirax_pid" 2>/dev/null; then
-      fail "Esc tap $run: still running 5 s after the tap"
+      fail "$1: still running $(($3 / 10)) s after the keys"
       kill -TERM "$mirax_pid"
+    else
+      in_time=1
     fi
   else
-    fail "Esc tap $run: no window appeared"
+    fail "$1: no window appeared"
     kill -KILL "$mirax_pid" 2>/dev/null
   fi
   wait "$mirax_pid"
   status=$?
   mirax_pid=""
-  [ "$status" = 0 ] && credits "$work/tap.out" || fail "Esc tap $run: status $status"
+}
+
+# 4. An Esc tap: press and release come within one frame, and the press
+# must still reach the intro and end it, every time.
+esc_tap() { xdotool key --window "$1" Escape; }
+for run in 1 2 3; do
+  keys_and_wait tap esc_tap 50
+  [ "$in_time" = 1 ] && [ "$status" = 0 ] && credits "$work/tap.out" || fail "Esc tap $run: status $status"
 done
 [ "$failures" -eq 0 ] && pass "three Esc taps: each ended the intro"
+
+# 5. Keys typed far faster than the intro reads them (one press a frame)
+# are lost beyond the keyboard's buffer, as on the PC: an Esc after 600 of
+# them ends the intro within 3 s, not after 600 frames (8.6 s).
+flood_then_esc() {
+  xdotool type --window "$1" --delay 0 "$(printf 'a%.0s' $(seq 600))"
+  # An Esc that comes while the buffer is still full is lost, as on the PC
+  # (the X server may hand the keys on later than xdotool sent them): it is
+  # pressed again every 0.3 s, as a user would.
+  for _ in $(seq 7); do
+    sleep 0.3
+    kill -0 "$mirax_pid" 2>/dev/null || break
+    esc_tap "$1" 2>/dev/null
+  done
+}
+keys_and_wait flood flood_then_esc 10
+[ "$in_time" = 1 ] && [ "$status" = 0 ] && credits "$work/flood.out" && pass "600 keys, then Esc: ended within 3 s" ||
+  fail "600 keys, then Esc: status $status"
+
+# 6. Colours in the credits only for a terminal that shows them: on a
+# pseudo-terminal (script), TERM=xterm gets them, TERM=dumb and NO_COLOR do
+# not. timeout ends mirax with SIGTERM after 5 s, which ends it as Esc does.
+if command -v script >/dev/null; then
+  for setting in "TERM=xterm" "TERM=dumb" "TERM=xterm NO_COLOR=1"; do
+    env $setting script -qec "timeout --foreground -k 5 5 $mirax" /dev/null >"$work/tty.out" 2>&1
+    if ! grep -q "Kael Morro" "$work/tty.out"; then
+      fail "$setting: no credits on the terminal: $(head -3 "$work/tty.out")"
+      continue
+    fi
+    escapes=$(grep -c $'\x1b\[' "$work/tty.out")
+    case $setting in
+      "TERM=xterm") [ "$escapes" -gt 0 ] && pass "$setting: the credits in colour" || fail "$setting: no colour" ;;
+      *) [ "$escapes" -eq 0 ] && pass "$setting: the credits without escape codes" ||
+           fail "$setting: $escapes lines with escape codes" ;;
+    esac
+  done
+else
+  echo "skipped: colour checks (no script command, package util-linux)"
+fi
 
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
 echo "all fault checks passed"

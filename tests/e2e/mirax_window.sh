@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The real mirax on a private X server: the window appears at 4:3 and shows
-# the picture, Esc and closing the window both end it with status 0 and the
-# credits on standard output, and without a display it fails with status 1
-# and one line on standard error.
+# the picture, Esc, closing the window and another client destroying it all
+# end it with status 0 and the credits on standard output, and without a
+# display it fails with status 1 and one line on standard error.
 #
 # Usage: mirax_window.sh BUILD_DIR   (exit 77: skipped, tools missing)
 set -uo pipefail
@@ -122,6 +122,26 @@ if start_mirax close; then
 else
   fail "no window for the close test"
 fi
+
+# 2b. Another client destroying the window (xdotool windowclose): the same
+# end as a close request, with each of SDL's ways of drawing (a renderer
+# makes its window anew), and no X error.
+for renderer in "" software; do
+  if SDL_RENDER_DRIVER=$renderer start_mirax destroyed; then
+    sleep 0.5
+    xdotool windowclose "$window" || fail "xdotool could not destroy the window"
+    for _ in $(seq 50); do kill -0 "$mirax_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$mirax_pid" 2>/dev/null && { fail "destroyed window (${renderer:-surface}): still running after 5 s"; kill -TERM "$mirax_pid"; }
+    finish_mirax
+    if [ "$status" = 0 ] && grep -q "Kael Morro" "$work/destroyed.out" && [ ! -s "$work/destroyed.err" ]; then
+      pass "a destroyed window (${renderer:-surface}) ends mirax with status 0 and the credits"
+    else
+      fail "destroyed window (${renderer:-surface}): status $status, stderr: $(head -3 "$work/destroyed.err")"
+    fi
+  else
+    fail "no window for the destroyed-window test"
+  fi
+done
 
 # 3. No display: status 1 and one line naming the cause.
 for case in unset invalid; do

@@ -16,13 +16,22 @@ rc=$?
 [[ $out == *"rss not judged (the run is too short"* ]] || fail "short run: memory verdict: $out"
 [[ $out == *PASS ]] || fail "short run: no PASS: $out"
 
-# Counts: plain decimal digits in 1..4294967280 only.
-for bad in -18446744073709551615 -1 ' 7' '+7' '7 ' 0x10 '' 0 4294967281 99999999999999999999; do
-    err=$("$soak" --frames "$bad" 2>&1 > /dev/null)
-    rc=$?
-    [ "$rc" -eq 2 ] || fail "--frames '$bad': status $rc, expected 2"
-    [[ $err == "mirax-soak: bad option --frames"* ]] || fail "--frames '$bad': message: $err"
+# Counts: plain decimal digits in 1..4294967280 only, and the message says
+# so, for either option.
+for option in --frames --report-every; do
+    for bad in -18446744073709551615 -1 ' 7' '+7' '7 ' 0x10 '' 0 4294967281 4294967295 99999999999999999999; do
+        err=$("$soak" "$option" "$bad" 2>&1 > /dev/null)
+        rc=$?
+        [ "$rc" -eq 2 ] || fail "$option '$bad': status $rc, expected 2"
+        [[ $err == "mirax-soak: bad option $option: '$bad' is not a whole number from 1 to 4294967280"$'\n'* ]] ||
+            fail "$option '$bad': message: $err"
+    done
 done
+err=$("$soak" --frames 2>&1 > /dev/null)
+[ $? -eq 2 ] && [[ $err == "mirax-soak: bad option --frames: needs a whole number from 1 to 4294967280"* ]] ||
+    fail "--frames without a count: $err"
+err=$("$soak" --speed 3 2>&1 > /dev/null)
+[ $? -eq 2 ] && [[ $err == "mirax-soak: bad option --speed"$'\n'* ]] || fail "unknown option: $err"
 
 if [ -w /dev/full ]; then
     for args in "--frames 10" "--help"; do

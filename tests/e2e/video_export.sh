@@ -2,7 +2,8 @@
 # mirax-capture --video through ffmpeg: frame rate, lengths and codecs as
 # ffprobe sees them, the progress bar only on a terminal, the error without
 # ffmpeg, and --screenshot against the indexed frame.
-# MIRAX_FULL_VIDEO=1 records the whole 7339-frame run as well.
+# MIRAX_FULL_VIDEO=1 records the whole 7339-frame run as well, as .mp4 and
+# as .webm.
 set -u
 build=$1
 capture=$build/apps/mirax-capture
@@ -76,21 +77,54 @@ ticks=$(ffprobe -v error -select_streams v:0 -show_entries packet=pts -of csv=p=
     awk '$1 != (NR - 1) * 1796 { bad++ } END { print NR, bad + 0 }')
 [ "$ticks" = "141 0" ] || fail "parts.mp4: pictures off their ticks (count, wrong): $ticks"
 [ -z "$(ls "$dir" | grep tmp)" ] || fail "a stretch's temporary file is left: $(ls "$dir")"
+# Every split --video-jobs allows joins, a stretch of two frames before a
+# longer one too (none is made shorter than three frames).
+for split in 4/2 7/3 10/4 20/8; do
+    n=${split%/*} jobs=${split#*/}
+    "$capture" --frames "$n" --size 64x48 --video-jobs "$jobs" --video "$dir/split.mp4" 2>"$dir/err" ||
+        { cat "$dir/err"; fail "--frames $n --video-jobs $jobs: exit $?"; }
+    counted=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
+        -of default=nw=1:nk=1 "$dir/split.mp4")
+    [ "$counted" = $((n + 1)) ] || fail "--frames $n --video-jobs $jobs: $counted pictures, not $((n + 1))"
+done
 "$capture" --frames 70 --size 320x240 --opl dosbox --video "$dir/short.webm" --screenshot "60:$dir/shot60.png" ||
     fail "webm capture exit $?"
 same_picture "$dir/short.webm" 60 "$dir/shot60.png" 27
 check_video "$dir/short.webm" 70 vp9 opus 320x240
+# WebM joins by stream copy as well: frames 0..23, 24..47, 48..70.
+"$capture" --frames 70 --size 320x240 --video-jobs 3 --video "$dir/parts.webm" --screenshot "23:$dir/w23.png" \
+    --screenshot "24:$dir/w24.png" 2>"$dir/err" || { cat "$dir/err"; fail "webm capture in stretches exit $?"; }
+for n in 23 24; do same_picture "$dir/parts.webm" $n "$dir/w$n.png" 27; done
+check_video "$dir/parts.webm" 70 vp9 opus 320x240
+# The colour tags say what the filter made: BT.601 matrix, limited range,
+# from sRGB (BT.709 primaries, the sRGB curve), in one piece, in stretches
+# and in VP9 alike.
+for file in short.mp4 parts.mp4 short.webm parts.webm; do
+    tags=$(ffprobe -v error -select_streams v:0 -show_entries stream=color_space,color_range,color_primaries,color_transfer \
+        -of default=nw=1 "$dir/$file" | sort | tr '\n' ' ')
+    [ "$tags" = "color_primaries=bt709 color_range=tv color_space=smpte170m color_transfer=iec61966-2-1 " ] ||
+        fail "$file: colour tags $tags"
+done
 if [ "${MIRAX_FULL_VIDEO:-0}" = 1 ]; then
     start=$(date +%s.%N)
     "$capture" --frames 7339 --video "$dir/intro.mp4" || fail "full capture exit $?"
     echo "full 7339-frame mp4: $(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "%.1f", e - s }') s"
     check_video "$dir/intro.mp4" 7339 h264 aac 1280x960
+    start=$(date +%s.%N)
+    "$capture" --frames 7339 --video "$dir/intro.webm" || fail "full webm capture exit $?"
+    echo "full 7339-frame webm: $(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "%.1f", e - s }') s"
+    check_video "$dir/intro.webm" 7339 vp9 opus 1280x960
 fi
 
 # The progress bar: on a terminal (script gives one), not with --quiet.
 script -qec "'$capture' --frames 300 --size 640x480 --video '$dir/p.mp4'" /dev/null >"$dir/tty" ||
     fail "capture under a terminal failed"
 grep -q "300/300 frames .*x real time .* left" "$dir/tty" || { cat -v "$dir/tty"; fail "no progress bar on a terminal"; }
+# In stretches, the join is a step of its own after the frames.
+script -qec "'$capture' --frames 900 --size 160x120 --video-jobs 3 --video '$dir/j.mp4'" /dev/null >"$dir/tty" ||
+    fail "capture in stretches under a terminal failed"
+tr '\r' '\n' <"$dir/tty" | grep -A1000 "900/900 frames" | grep -q "joining 3 stretches and the sound  100%" ||
+    { cat -v "$dir/tty"; fail "no join step after the frames"; }
 script -qec "'$capture' --quiet --frames 300 --size 640x480 --video '$dir/q.mp4'" /dev/null >"$dir/tty" ||
     fail "quiet capture under a terminal failed"
 [ -s "$dir/tty" ] && { cat -v "$dir/tty"; fail "--quiet still drew"; }

@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "files/replace_file.h"
-#include "font_source.h"
+#include "tools/font_gen/font_source.h"
 
 namespace {
 
@@ -66,9 +66,7 @@ Text parse(const std::string& path) {
     Text text;
     std::string raw;
     int line_number = 0;
-    auto fail = [&](const std::string& what) {
-        throw Failure{path + ":" + std::to_string(line_number) + ": " + what};
-    };
+    auto fail = [&](const std::string& what) { font_source::fail_at(path, line_number, what); };
     bool lead_seen = false;
     while (std::getline(in, raw)) {
         ++line_number;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/generator_failure.h"
+
 namespace font_source {
 
 constexpr int FIRST_CODE = 0x20;
@@ -17,9 +19,8 @@ constexpr int COLUMNS = 8;
 constexpr int ROWS = 14;
 constexpr int WORDS = GLYPHS * COLUMNS + 1;  // the glyphs, then one zero word
 
-struct Failure {
-    std::string message;
-};
+using generator::Failure;
+using generator::fail_at;
 
 inline std::vector<std::string> split(const std::string& line) {
     std::vector<std::string> parts;
@@ -38,9 +39,7 @@ inline std::vector<uint16_t> parse(const std::string& path) {
     std::vector<bool> defined(GLYPHS, false);
     std::string line;
     int line_number = 0;
-    auto fail = [&](const std::string& what) {
-        throw Failure{path + ":" + std::to_string(line_number) + ": " + what};
-    };
+    auto fail = [&](const std::string& what) { fail_at(path, line_number, what); };
     std::vector<int> block;  // glyph indices of the block being read
     int row = ROWS;
     while (std::getline(in, line)) {

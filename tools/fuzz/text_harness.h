@@ -29,7 +29,7 @@
 #include "intro/core/services.h"
 #include "intro/effects/scene.h"
 #include "intro/intro.h"
-#include "pc/shadow_frame_machine.h"
+#include "tests/shadow_frame_machine.h"
 
 namespace mirax::fuzz {
 

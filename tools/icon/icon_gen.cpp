@@ -9,7 +9,7 @@
 #include "intro/core/services.h"
 #include "intro/intro.h"
 #include "pc/virtual_pc.h"
-#include "picture/png_image.h"
+#include "picture/dac_colour.h"
 #include "picture/png_image.h"
 
 namespace {

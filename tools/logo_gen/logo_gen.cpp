@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "files/replace_file.h"
+#include "tools/generator_failure.h"
 
 namespace {
 
@@ -74,15 +75,8 @@ struct Source {
     std::map<char, Glyph> glyphs;
 };
 
-struct Failure {
-    std::string message;
-};
-
-[[noreturn]] void fail_at(const std::string& path, int line, const std::string& what) {
-    std::ostringstream s;
-    s << path << ":" << line << ": " << what;
-    throw Failure{s.str()};
-}
+using generator::Failure;
+using generator::fail_at;
 
 int parse_number(const Source& src, int line, const std::string& word, const std::string& text, int low,
                  int high) {

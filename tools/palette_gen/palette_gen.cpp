@@ -21,6 +21,7 @@
 
 #include "files/replace_file.h"
 #include "intro/core/palette_buffer.h"
+#include "tools/generator_failure.h"
 
 namespace {
 
@@ -28,15 +29,8 @@ constexpr int COLOURS = 256;
 constexpr int COMPONENT_MAX = 63;
 constexpr int COLOURS_PER_OUTPUT_LINE = 8;
 
-struct Failure {
-    std::string message;
-};
-
-[[noreturn]] void fail_at(const std::string& path, int line, const std::string& what) {
-    std::ostringstream s;
-    s << path << ":" << line << ": " << what;
-    throw Failure{s.str()};
-}
+using generator::Failure;
+using generator::fail_at;
 
 // A whole decimal number from low to high, or -1.
 int parse_number(const std::string& text, int low, int high) {

@@ -1,423 +1,372 @@
-// The page around the intro: runs intro.wasm on the intro's own clock, tied
-// to the audio clock; draws its frames with sharp pixels at 4:3; feeds the
-// register writes to the sound worklet; shows the text screen the intro
-// leaves behind.
-//
-// index.html?frame=N runs the intro to frame N without sound, draws it and
-// sets the canvas's data-frame-sha256 to the SHA-256 of that frame's
-// 320x200 RGBA bytes (row by row, alpha 255).
-'use strict';
+// The page around the intro: loads intro.wasm and sound.wasm, runs the
+// intro on its own clock, tied to the audio clock, feeds the register
+// writes to the sound worklet, and shows the frames and, at the end, the
+// text screen the intro leaves. See check.js for index.html?frame=N.
+import { createCheck, parseFrame } from './check.js';
+import { createControls } from './controls.js';
+import { showExitScreen } from './exit-screen.js';
+import { createKeys } from './keys.js';
+import { AUDIO_START_TIMEOUT_MS, createLive } from './live.js';
+import { fetchAll, runScript } from './loader.js';
+import { registerOffline } from './offline.js';
+import { createPicture } from './picture.js';
 
-(() => {
-  // Mode 13h: one frame every 800 x 449 dots of the 25.175 MHz dot clock.
-  const DOT_CLOCK_HZ = 25175000;
-  const DOTS_PER_FRAME = 800 * 449;
-  const FRAME_RATE_HZ = DOT_CLOCK_HZ / DOTS_PER_FRAME;
-  // How far the intro runs ahead of the sound being rendered, so that each
-  // frame's register writes reach the worklet before their samples.
-  const LOOKAHEAD_S = 0.25;
-  const FRAME_WIDTH = 320;
-  const FRAME_HEIGHT = 200;
-  const TEXT_WIDTH = 640;
-  const TEXT_HEIGHT = 400;
-  const TIMING_ENTRIES = 4096;
-  const ESC_MAKE = 0x01;
-  const BREAK_BIT = 0x80;
+window.miraxPageRuns = true;
 
-  const canvas = document.getElementById('screen');
-  const context = canvas.getContext('2d');
-  const startButton = document.getElementById('start');
-  const againButton = document.getElementById('again');
-  const fullscreenButton = document.getElementById('fullscreen');
-  const message = document.getElementById('message');
-  // The picture at its own size (320x200 frames, the 640x400 text screen).
-  const picture = document.createElement('canvas');
-  picture.width = FRAME_WIDTH;
-  picture.height = FRAME_HEIGHT;
-  const pictureContext = picture.getContext('2d', { willReadFrequently: true });
+// How far the intro runs ahead of the sound being rendered, so that each
+// frame's register writes reach the worklet before their samples.
+const LOOKAHEAD_S = 0.25;
+const TIMING_ENTRIES = 4096;
+const RESUME_LOOK_MS = 100;
+// Keys the page keeps for itself; every other key goes to the intro.
+const PAGE_KEYS = new Set(['KeyF', 'Space', 'KeyM']);
 
-  let intro = null;          // the emscripten module
-  let soundModule = null;    // compiled sound.wasm
-  let audio = null;          // AudioContext
-  let sound = null;          // AudioWorkletNode
-  let state = 'loading';     // loading, ready, running, paused, exited, checking
-  let allowedFrame = 0;      // the intro may run frames up to this one
-  let wake = null;           // resumes the suspended intro
-  let streamStart = null;    // context time of the stream's first sample
-  let shownFrame = -1;
-  const timing = [];         // [performance.now() ms, frame] when the shown frame changed
-  let cursorTimer = 0;
-  let recordedWrites = null; // all writes, in ?frame mode
-  const keys = [];           // set-1 bytes not yet at the keyboard port
-  let keyFrame = -1;         // the retrace at which the last byte arrived
+const element = (id) => document.getElementById(id);
+const canvas = element('screen');
+const startButton = element('start');
+const againButton = element('again');
+const statusBox = element('message');
+const statusText = element('status-text');
+const progress = element('progress');
+const retryButton = element('retry');
+const picture = createPicture(canvas);
 
-  // --- The picture -------------------------------------------------------
+let intro = null;          // the emscripten module
+let frameRateHz = 0;
+let keys = null;
+let live = null;
+let check = null;
+let controls = null;
+// loading, ready, starting, running, paused, exited, checking, failed
+let state = 'loading';
+let userPaused = false;
+let allowedFrame = 0;      // the intro may run frames up to this one
+let wake = null;           // resumes the suspended intro
+let shownFrame = -1;
+let stopCursor = () => {};
+let firstWrites = null;    // the writes of the first stretch, until a stream plays them
+let resumeLooks = 0;       // times a settled resume found the context not yet running
+const timing = [];         // [performance.now() ms, frame] when the shown frame changed
 
-  // Sharp 4:3: the picture is drawn at the largest integer multiple of its
-  // size that fits the 4:3 area (nearest neighbour), and the browser scales
-  // that linearly to the area. Black around it.
-  function layout() {
-    const ratio = window.devicePixelRatio || 1;
-    let width = window.innerWidth;
-    let height = (width * 3) / 4;
-    if (height > window.innerHeight) {
-      height = window.innerHeight;
-      width = (height * 4) / 3;
-    }
-    const factorX = Math.max(1, Math.floor((width * ratio) / picture.width));
-    const factorY = Math.max(1, Math.floor((height * ratio) / picture.height));
-    canvas.width = picture.width * factorX;
-    canvas.height = picture.height * factorY;
-    canvas.style.width = `${width}px`;
-    canvas.style.height = `${height}px`;
-    canvas.style.left = `${(window.innerWidth - width) / 2}px`;
-    canvas.style.top = `${(window.innerHeight - height) / 2}px`;
-    present();
-  }
+// --- Messages ------------------------------------------------------------
 
-  function present() {
-    context.imageSmoothingEnabled = false;
-    context.drawImage(picture, 0, 0, canvas.width, canvas.height);
-  }
+function say(text) {
+  statusBox.className = '';
+  statusText.textContent = text;
+  statusBox.hidden = false;
+}
 
-  // RGBA pixels from the module's memory into the picture.
-  function showPixels(pointer, width, height) {
-    const resized = picture.width !== width;
-    if (resized) {
-      picture.width = width;
-      picture.height = height;
-    }
-    const pixels = new Uint8ClampedArray(intro.HEAPU8.buffer, pointer, width * height * 4);
-    pictureContext.putImageData(new ImageData(pixels, width, height), 0, 0);
-    if (resized) layout();
-    else present();
-  }
-
-  function showFrame(frame, now) {
-    const latest = intro._web_latest_frame();
-    frame = Math.min(frame, latest);
-    if (frame === shownFrame) return;
-    const pointer = intro._web_frame_rgba(frame) || intro._web_frame_rgba(latest);
-    if (!pointer) return;
-    showPixels(pointer, FRAME_WIDTH, FRAME_HEIGHT);
-    shownFrame = frame;
-    if (timing.length === TIMING_ENTRIES) timing.shift();
-    timing.push([now, frame]);
-  }
-
-  // --- The intro ---------------------------------------------------------
-
-  // At every retrace: may the next frame start now? Key bytes reach the
-  // keyboard port one a frame: the intro reads port 60h once a frame with
-  // the keyboard interrupt masked, and a real controller holds each byte
-  // until it is read, so a quick press and release still shows the press.
-  function onRetrace(frame) {
-    deliverKey(frame);
-    return frame < allowedFrame;
-  }
-
-  function deliverKey(frame) {
-    if (keys.length === 0 || keyFrame === frame) return;
-    intro._web_key(keys.shift());
-    keyFrame = frame;
-  }
-
-  function onSuspend(resume) {
-    wake = resume;
-    if (state === 'checking') continueCheck();
-  }
-
-  // Lets the intro run until its retrace `frame`.
-  function runTo(frame) {
-    allowedFrame = Math.max(allowedFrame, frame);
-    if (wake && intro._web_latest_frame() < allowedFrame) {
-      // The intro waits at this retrace: a key pressed meanwhile is there
-      // when it goes on.
-      deliverKey(intro._web_latest_frame());
-      const resume = wake;
-      wake = null;
-      resume();
-    }
-  }
-
-  function startIntro() {
-    keys.length = 0;
-    keyFrame = -1;
-    allowedFrame = 0;
-    shownFrame = -1;
-    wake = null;
-    intro.ccall('web_run', 'number', [], [], { async: true }).then(onExit, fail);
-  }
-
-  // The register writes made since the last call, as a Uint32Array of
-  // pairs (frame, reg << 8 | value).
-  function takeWrites() {
-    const count = intro._web_write_words();
-    const first = intro._web_writes() >> 2;
-    const words = intro.HEAPU32.slice(first, first + count);
-    intro._web_take_writes();
-    return words;
-  }
-
-  // --- Live: sound and the clock -----------------------------------------
-
-  // The context time whose sample the listener hears at `now`
-  // (performance.now(), ms): the output timestamp carried forward, never
-  // beyond what has been rendered.
-  function heardTime(now) {
-    const stamp = audio.getOutputTimestamp ? audio.getOutputTimestamp() : null;
-    let time;
-    if (stamp && stamp.performanceTime > 0) {
-      time = stamp.contextTime + Math.max(0, now - stamp.performanceTime) / 1000;
-    } else {
-      time = audio.currentTime - (audio.baseLatency || 0) - (audio.outputLatency || 0);
-    }
-    return Math.min(time, audio.currentTime);
-  }
-
-  // Once a display frame. The animation frame's own timestamp is not used:
-  // it can run ahead of the real clock.
-  function tick() {
-    if (state !== 'running') return;
-    const now = performance.now();
-    if (streamStart !== null) {
-      const rendered = audio.currentTime - streamStart;
-      // Writes stamped with frame f are made before retrace f.
-      runTo(Math.floor((rendered + LOOKAHEAD_S) * FRAME_RATE_HZ) + 1);
-      const words = takeWrites();
-      if (words.length > 0) sound.port.postMessage({ writes: words }, [words.buffer]);
-      const heard = heardTime(now) - streamStart;
-      showFrame(Math.max(0, Math.floor(heard * FRAME_RATE_HZ)), now);
-    }
-    requestAnimationFrame(tick);
-  }
-
-  async function startSound() {
-    if (!audio) {
-      audio = new AudioContext({ latencyHint: 'interactive' });
-      await audio.audioWorklet.addModule('sound-worklet.js');
-    }
-    await audio.resume();
-    streamStart = null;
-    // The first stretch of frames before the stream starts, so that their
-    // writes are in the worklet before their samples are due, whenever its
-    // first block comes.
-    runTo(Math.ceil(LOOKAHEAD_S * FRAME_RATE_HZ) + 1);
-    sound = new AudioWorkletNode(audio, 'mirax-sound', {
-      numberOfInputs: 0,
-      outputChannelCount: [1],
-      processorOptions: { module: soundModule, writes: takeWrites() },
-    });
-    sound.port.onmessage = (event) => {
-      if (event.data.started !== undefined) streamStart = event.data.started / audio.sampleRate;
-    };
-    sound.connect(audio.destination);
-  }
-
-  async function start() {
-    startButton.hidden = true;
-    try {
-      await startSound();
-    } catch (error) {
-      fail(error);
-      return;
-    }
-    state = 'running';
-    requestAnimationFrame(tick);
-  }
-
-  // A hidden tab stops the audio clock, and with it the intro; both go on
-  // from the same moment when the tab is shown again.
-  function onVisibility() {
-    if (document.hidden && state === 'running') {
-      state = 'paused';
-      audio.suspend();
-    } else if (!document.hidden && state === 'paused') {
-      audio.resume().then(() => {
-        if (state !== 'paused') return;
-        state = 'running';
-        requestAnimationFrame(tick);
-      });
-    }
-  }
-
-  function workletStats() {
-    return new Promise((resolve) => {
-      if (!sound) {
-        resolve(null);
-        return;
-      }
-      const previous = sound.port.onmessage;
-      sound.port.onmessage = (event) => {
-        if (event.data.late === undefined) {
-          previous(event);
-          return;
-        }
-        sound.port.onmessage = previous;
-        resolve(event.data);
-      };
-      sound.port.postMessage('stats');
-    });
-  }
-
-  // --- The end: the text screen ------------------------------------------
-
-  // The 16 colours of VGA text mode.
-  function textColour(index) {
-    const intensity = index & 8 ? 0x55 : 0;
-    const red = (index & 4 ? 0xaa : 0) + intensity;
-    const green = index === 6 ? 0x55 : (index & 2 ? 0xaa : 0) + intensity;
-    const blue = (index & 1 ? 0xaa : 0) + intensity;
-    return `rgb(${red},${green},${blue})`;
-  }
-
-  function onExit() {
-    state = 'exited';
-    if (sound) {
-      sound.disconnect();
-      sound = null;
-      audio.suspend();
-    }
-    const pointer = intro._web_exit_screen_rgba();
-    if (!pointer) {
-      fail(new Error('the exit screen cannot be drawn'));
-      return;
-    }
-    showPixels(pointer, TEXT_WIDTH, TEXT_HEIGHT);
-    const saved = pictureContext.getImageData(0, 0, TEXT_WIDTH, TEXT_HEIGHT);
-    // The cursor: scan lines 13 and 14 of its cell, blinking every 8 frames
-    // of the 70 Hz text mode.
-    const cursor = intro._web_cursor();
-    const row = (cursor >> 8) & 0xff;
-    const column = cursor & 0xff;
-    const colour = textColour((cursor >> 16) & 0x0f);
-    let visible = false;
-    cursorTimer = setInterval(() => {
-      visible = !visible;
-      pictureContext.putImageData(saved, 0, 0);
-      if (visible) {
-        pictureContext.fillStyle = colour;
-        pictureContext.fillRect(column * 8, row * 16 + 13, 8, 2);
-      }
-      present();
-    }, (8 * 1000) / FRAME_RATE_HZ);
-    againButton.hidden = false;
-    againButton.focus();
-  }
-
-  async function again() {
-    againButton.hidden = true;
-    clearInterval(cursorTimer);
-    startIntro();
-    await start();
-  }
-
-  // --- ?frame=N ----------------------------------------------------------
-
-  let checkTarget = 0;
-
-  function checkFrame(frame) {
-    state = 'checking';
-    checkTarget = frame;
-    recordedWrites = [];
-    startIntro();
-  }
-
-  // Runs on in slices, so the page stays responsive on the way to a far
-  // frame, and hashes the frame once it is reached.
-  function continueCheck() {
-    recordedWrites.push(takeWrites());
-    const latest = intro._web_latest_frame();
-    if (latest < checkTarget) {
-      setTimeout(() => runTo(Math.min(checkTarget, latest + 1024)), 0);
-      return;
-    }
-    showFrame(checkTarget, performance.now());
-    const bytes = pictureContext.getImageData(0, 0, FRAME_WIDTH, FRAME_HEIGHT).data;
-    crypto.subtle.digest('SHA-256', bytes).then((digest) => {
-      const hex = Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, '0')).join('');
-      canvas.setAttribute('data-frame-sha256', hex);
-    }, fail);
-  }
-
-  function allRecordedWrites() {
-    const total = recordedWrites.reduce((sum, words) => sum + words.length, 0);
-    const all = new Uint32Array(total);
-    let at = 0;
-    for (const words of recordedWrites) {
-      all.set(words, at);
-      at += words.length;
-    }
-    return all;
-  }
-
-  // --- Keys, buttons, start-up -------------------------------------------
-
-  // KeyboardEvent.code to the set-1 scan codes a PC keyboard sends.
-  const SCAN_CODES = { Escape: 0x01, Minus: 0x0c, Equal: 0x0d, Backspace: 0x0e, Tab: 0x0f,
-    BracketLeft: 0x1a, BracketRight: 0x1b, Enter: 0x1c, Space: 0x39 };
-  [['1234567890', 0x02, 'Digit'], ['QWERTYUIOP', 0x10, 'Key'], ['ASDFGHJKL', 0x1e, 'Key'],
-    ['ZXCVBNM', 0x2c, 'Key']].forEach(([letters, first, prefix]) => {
-    [...letters].forEach((key, i) => { SCAN_CODES[prefix + key] = first + i; });
-  });
-
-  function toggleFullscreen() {
-    if (document.fullscreenElement) document.exitFullscreen();
-    else document.documentElement.requestFullscreen().catch(() => {});
-  }
-
-  function onKey(event) {
-    if (event.code === 'KeyF' && event.type === 'keydown' && !event.repeat) toggleFullscreen();
-    const code = SCAN_CODES[event.code];
-    if (code === undefined || (state !== 'running' && state !== 'paused')) return;
-    keys.push(event.type === 'keydown' ? code : code | BREAK_BIT);
-    if (code === ESC_MAKE) event.preventDefault();
-  }
-
-  function fail(error) {
-    message.textContent = `mirax: ${error.message || error}`;
-    message.hidden = false;
-    console.error(error);
-  }
-
-  async function main() {
-    layout();
-    window.addEventListener('resize', layout);
-    fullscreenButton.addEventListener('click', toggleFullscreen);
-    intro = await createIntro();
-    intro.onRetrace = onRetrace;
-    intro.onSuspend = onSuspend;
-    const frameParameter = new URLSearchParams(window.location.search).get('frame');
-    if (frameParameter !== null) {
-      const frame = Number(frameParameter);
-      if (!Number.isInteger(frame) || frame < 0 || frame > 0xffffffff) throw new Error(`bad frame '${frameParameter}'`);
-      checkFrame(frame);
-      return;
-    }
-    soundModule = await WebAssembly.compileStreaming(fetch('sound.wasm'));
-    // The scene before the first frame, still, until a click starts it all.
-    startIntro();
-    showFrame(0, performance.now());
-    state = 'ready';
-    startButton.hidden = false;
-    startButton.addEventListener('click', start);
-    againButton.addEventListener('click', again);
-    document.addEventListener('keydown', onKey);
-    document.addEventListener('keyup', onKey);
-    document.addEventListener('visibilitychange', onVisibility);
-  }
-
-  // For the checks in headless Chromium.
-  window.mirax = {
-    status: () => ({ state, frame: intro ? intro._web_latest_frame() : 0, shown: shownFrame }),
-    // The audio clock against the page's clock: [performance.now() ms,
-    // AudioContext.currentTime s].
-    clock: () => (audio ? [performance.now(), audio.currentTime] : null),
-    timing: () => timing.slice(),
-    writes: () => allRecordedWrites(),
-    soundModule: () => soundModule || WebAssembly.compileStreaming(fetch('sound.wasm')),
-    workletStats,
+// Shows what failed and a way to try again.
+function fail(error, retry = () => window.location.reload()) {
+  state = 'failed';
+  if (live) live.stop();
+  if (controls) controls.show(false);
+  startButton.hidden = true;
+  statusBox.className = 'failed';
+  statusText.textContent = `mirax: ${error.message || error}`;
+  progress.hidden = true;
+  statusBox.hidden = false;
+  retryButton.hidden = false;
+  retryButton.onclick = () => {
+    retryButton.hidden = true;
+    statusBox.hidden = true;
+    retry();
   };
+  retryButton.focus();
+  console.warn('mirax:', error);
+}
 
-  main().catch(fail);
-})();
+// --- The intro -------------------------------------------------------------
+
+function showFrame(frame, now = performance.now()) {
+  const latest = intro._web_latest_frame();
+  frame = Math.min(frame, latest);
+  if (frame === shownFrame) return;
+  const pointer = intro._web_frame_rgba(frame) || intro._web_frame_rgba(latest);
+  if (!pointer) return;
+  picture.show(intro.HEAPU8, pointer, 320, 200);
+  shownFrame = frame;
+  if (timing.length === TIMING_ENTRIES) timing.shift();
+  timing.push([now, frame]);
+}
+
+// At every retrace: may the next frame start now?
+function onRetrace(frame) {
+  keys.deliver(frame);
+  return frame < allowedFrame;
+}
+
+function onSuspend(resume) {
+  wake = resume;
+  if (state === 'checking') check.onSuspend();
+}
+
+// Lets the intro run until its retrace `frame`.
+function runTo(frame) {
+  allowedFrame = Math.max(allowedFrame, frame);
+  if (wake && intro._web_latest_frame() < allowedFrame) {
+    // The intro waits at this retrace: a key pressed meanwhile is there
+    // when it goes on.
+    keys.deliver(intro._web_latest_frame());
+    const resume = wake;
+    wake = null;
+    resume();
+  }
+}
+
+function startIntro() {
+  keys.clear();
+  allowedFrame = 0;
+  shownFrame = -1;
+  wake = null;
+  intro.ccall('web_run', 'number', [], [], { async: true }).then(onExit, (error) => fail(error));
+}
+
+// The register writes made since the last call, as a Uint32Array of pairs
+// (frame, reg << 8 | value).
+function takeWrites() {
+  const count = intro._web_write_words();
+  const first = intro._web_writes() >> 2;
+  const words = intro.HEAPU32.slice(first, first + count);
+  intro._web_take_writes();
+  return words;
+}
+
+// --- Live ------------------------------------------------------------------
+
+// Once a display frame: the intro runs ahead of the sound, its writes go to
+// the worklet, and the frame shown is the one whose sound is being heard.
+function tick() {
+  if (state !== 'running') return;
+  if (document.hidden) {
+    syncPause();
+    return;
+  }
+  picture.follow();
+  const now = performance.now();
+  runTo(Math.floor((live.rendered() + LOOKAHEAD_S) * frameRateHz) + 1);
+  const words = takeWrites();
+  if (words.length > 0) live.send(words);
+  showFrame(Math.max(0, Math.floor(live.heard(now) * frameRateHz)), now);
+  requestAnimationFrame(tick);
+}
+
+// Paused whenever the visitor asked for it or the tab is hidden: the audio
+// clock stops, and with it the intro and the picture; both go on from the
+// same moment. Called on every change, and again once a resume settles, so
+// that the state follows whatever happened meanwhile.
+function syncPause() {
+  if (state !== 'running' && state !== 'paused') return;
+  const wanted = userPaused || document.hidden;
+  controls.showPaused(userPaused);
+  if (wanted) {
+    state = 'paused';
+    live.suspend();
+    return;
+  }
+  if (state === 'running') return;
+  live.resume().then(() => {
+    if (state !== 'paused') return;
+    if (userPaused || document.hidden) {
+      syncPause();
+    } else if (live.running()) {
+      resumeLooks = 0;
+      state = 'running';
+      requestAnimationFrame(tick);
+    } else if (++resumeLooks * RESUME_LOOK_MS < AUDIO_START_TIMEOUT_MS) {
+      // Settled, but the context does not run yet (a browser whose sound
+      // server is slow to answer): look again shortly.
+      setTimeout(syncPause, RESUME_LOOK_MS);
+    } else {
+      resumeLooks = 0;
+      fail(new Error('the browser did not start the sound again'), restart);
+    }
+  }, (error) => fail(error, restart));
+}
+
+function togglePause() {
+  if (state !== 'running' && state !== 'paused') return;
+  userPaused = !userPaused;
+  syncPause();
+}
+
+// Runs from a click: starts the sound with the intro's first stretch of
+// frames, whose writes are in the worklet before their samples are due.
+async function start() {
+  startButton.hidden = true;
+  state = 'starting';
+  userPaused = false;
+  say('starting the sound');
+  progress.hidden = true;
+  if (firstWrites === null) {
+    runTo(Math.ceil(LOOKAHEAD_S * frameRateHz) + 1);
+    firstWrites = takeWrites();
+  }
+  try {
+    await live.start(firstWrites);
+    firstWrites = null;
+  } catch (error) {
+    if (state === 'starting') fail(error, start);
+    return;
+  }
+  if (state !== 'starting') return;
+  statusBox.hidden = true;
+  controls.show(true);
+  controls.showKeys();
+  state = 'paused';
+  syncPause();
+}
+
+// A new run from the start, under a new click.
+function restart() {
+  stopCursor();
+  firstWrites = null;
+  startIntro();
+  showFrame(0);
+  start();
+}
+
+// The end control presses Esc, ahead of any keys still waiting.
+function end() {
+  if (state !== 'running' && state !== 'paused') return;
+  keys.clear();
+  keys.press('Escape', false);
+  keys.press('Escape', true);
+  if (state === 'paused') {
+    userPaused = false;
+    syncPause();
+  }
+}
+
+function onExit() {
+  if (state === 'checking' || state === 'failed') return;
+  state = 'exited';
+  live.stop();
+  controls.show(false);
+  try {
+    stopCursor = showExitScreen(intro, picture, frameRateHz);
+  } catch (error) {
+    fail(error);
+    return;
+  }
+  againButton.hidden = false;
+  againButton.focus();
+}
+
+function onKey(event) {
+  const down = event.type === 'keydown';
+  if (PAGE_KEYS.has(event.code)) {
+    if (down && !event.repeat && !event.ctrlKey && !event.altKey && !event.metaKey) {
+      if (event.code === 'KeyF') controls.toggleFullscreen();
+      if (event.code === 'KeyM') controls.toggleMute();
+      if (event.code === 'Space' && (state === 'running' || state === 'paused')) togglePause();
+    }
+    if (event.code === 'Space') event.preventDefault();
+    return;
+  }
+  if (state !== 'running' && state !== 'paused') return;
+  if (event.repeat) return;
+  if (keys.press(event.code, !down) && event.code === 'Escape') event.preventDefault();
+}
+
+// --- Start-up ----------------------------------------------------------------
+
+async function loadIntro(files) {
+  await runScript('intro.js', files['intro.js']);
+  if (typeof window.createIntro !== 'function') throw new Error('intro.js is broken');
+  try {
+    intro = await window.createIntro({ wasmBinary: files['intro.wasm'] });
+  } catch (error) {
+    throw new Error(`intro.wasm could not be started (${error.message || error})`);
+  }
+  intro.onRetrace = onRetrace;
+  intro.onSuspend = onSuspend;
+  frameRateHz = intro._web_frame_rate_numerator() / intro._web_frame_rate_denominator();
+  keys = createKeys(intro);
+}
+
+function showProgress(received, total) {
+  if (state !== 'loading') return;
+  if (total > 0) {
+    progress.max = total;
+    progress.value = received;
+    statusText.textContent = `loading ${Math.floor((received * 100) / total)}%`;
+  } else {
+    progress.removeAttribute('value');
+    statusText.textContent = `loading ${Math.round(received / 1024)} KB`;
+  }
+}
+
+async function main() {
+  picture.start();
+  const frameParameter = new URLSearchParams(window.location.search).get('frame');
+  if (frameParameter !== null) {
+    const frame = parseFrame(frameParameter);
+    if (frame instanceof Error) {
+      fail(frame);
+      return;
+    }
+    await loadIntro(await fetchAll(['intro.js', 'intro.wasm'], showProgress));
+    statusBox.hidden = true;
+    check = createCheck({
+      intro, runTo, takeWrites, showFrame, pixels: picture.pixels, canvas, onError: (error) => fail(error),
+    });
+    state = 'checking';
+    check.start(frame);
+    startIntro();
+    return;
+  }
+  const names = ['intro.js', 'intro.wasm', 'sound.wasm', 'sound-worklet.js'];
+  const files = await fetchAll(names, showProgress);
+  await loadIntro(files);
+  let soundModule;
+  try {
+    soundModule = await WebAssembly.compile(files['sound.wasm']);
+  } catch (error) {
+    throw new Error(`sound.wasm is broken (${error.message})`);
+  }
+  const workletUrl = URL.createObjectURL(new Blob([files['sound-worklet.js']], { type: 'text/javascript' }));
+  live = createLive({ soundModule, workletUrl, onFailure: (error) => fail(error, restart) });
+  controls = createControls({ end, togglePause, levelChanged: (level) => live.setLevel(level) });
+  window.mirax.soundModule = () => soundModule;
+  // The scene before the first frame, still, until a click starts it all.
+  startIntro();
+  showFrame(0);
+  state = 'ready';
+  statusBox.hidden = true;
+  startButton.hidden = false;
+  startButton.addEventListener('click', start);
+  againButton.addEventListener('click', () => {
+    againButton.hidden = true;
+    restart();
+  });
+  document.addEventListener('keydown', onKey);
+  document.addEventListener('keyup', onKey);
+  document.addEventListener('visibilitychange', syncPause);
+  registerOffline();
+}
+
+// For the checks.
+window.mirax = {
+  status: () => ({ state, frame: intro ? intro._web_latest_frame() : 0, shown: shownFrame }),
+  // The audio clock against the page's clock: [performance.now() ms,
+  // AudioContext.currentTime s].
+  clock: () => (live ? live.clock() : null),
+  timing: () => timing.slice(),
+  writes: () => check.writes(),
+  soundModule: () => WebAssembly.compileStreaming(fetch('sound.wasm')),
+  workletStats: () => (live ? live.stats() : Promise.resolve(null)),
+  // The next `count` samples of the live stream as 16-bit values, and where
+  // in the stream they start: {from, rate, samples}.
+  workletRecord: async (count) => {
+    const answer = live ? await live.record(count) : null;
+    if (!answer) return null;
+    const samples = Array.from(answer.recorded, (sample) => Math.round(sample * 32768));
+    return { from: answer.from, rate: answer.rate, samples };
+  },
+  pendingKeys: () => (keys ? keys.pending() : 0),
+  level: () => (controls ? controls.level() : null),
+  memoryBytes: () => (intro ? intro.HEAPU8.length : 0),
+};
+
+main().catch((error) => fail(error));

@@ -1,10 +1,13 @@
 // The sound card in the audio thread: sound.wasm (Nuked OPL3 and its feed)
-// renders every block; register writes arrive from the page stamped with
+// renders a block of the chip's samples at a time, handed out one render
+// quantum after another; register writes arrive from the page stamped with
 // their frame and are played at the first sample of that frame.
 //
 // processorOptions: module (the compiled sound.wasm) and, optionally,
 // writes (a Uint32Array of pairs: frame, reg << 8 | value).
-// Messages in: {writes}: more writes; 'stats': answer {late, samples}.
+// Messages in: {writes}: more writes; 'stats': answer {late, samples};
+// {record: N}: answer {recorded, from, rate} with the next N samples handed
+// out, `from` the stream's sample they start at.
 // Message out: {started: F} once, F being the context's sample frame at
 // which the stream's first sample plays.
 class MiraxSound extends AudioWorkletProcessor {
@@ -14,14 +17,21 @@ class MiraxSound extends AudioWorkletProcessor {
     this.chip = new WebAssembly.Instance(module, {}).exports;
     this.chip._initialize();
     this.chip.sound_start(sampleRate);
+    this.blockSamples = this.chip.sound_block_samples();
+    this.block = null;      // the chip's output block, a view of its memory
+    this.blockAt = 0;       // the next sample of the block to hand out
+    this.blockLength = 0;
     this.pending = [];
     this.offset = 0;
     this.samples = 0;
     this.started = false;
+    this.recording = null;  // {from, at, data} while a record is asked for
     if (writes) this.pending.push(writes);
     this.port.onmessage = (event) => {
       if (event.data === 'stats') {
         this.port.postMessage({ late: this.chip.sound_late_writes(), samples: this.samples });
+      } else if (event.data.record) {
+        this.recording = { from: this.samples, at: 0, data: new Float32Array(event.data.record) };
       } else if (event.data.writes) {
         this.pending.push(event.data.writes);
       }
@@ -41,19 +51,49 @@ class MiraxSound extends AudioWorkletProcessor {
     }
   }
 
+  // The next block of the chip's samples, with every write received so far
+  // in its queue.
+  renderBlock() {
+    this.feed();
+    this.chip.sound_render(this.blockSamples);
+    if (!this.block || this.block.buffer !== this.chip.memory.buffer) {
+      this.block = new Float32Array(this.chip.memory.buffer, this.chip.sound_output(), this.blockSamples);
+    }
+    this.blockAt = 0;
+    this.blockLength = this.blockSamples;
+  }
+
   process(inputs, outputs) {
     if (!this.started) {
       this.started = true;
       this.port.postMessage({ started: currentFrame });
     }
-    this.feed();
     const channels = outputs[0];
     const count = channels[0].length;
-    this.chip.sound_render(count);
-    const rendered = new Float32Array(this.chip.memory.buffer, this.chip.sound_output(), count);
-    for (const channel of channels) channel.set(rendered);
+    for (let done = 0; done < count;) {
+      if (this.blockAt === this.blockLength) this.renderBlock();
+      const n = Math.min(count - done, this.blockLength - this.blockAt);
+      const part = this.block.subarray(this.blockAt, this.blockAt + n);
+      for (const channel of channels) channel.set(part, done);
+      this.blockAt += n;
+      done += n;
+    }
+    if (this.recording) this.keep(channels[0]);
     this.samples += count;
     return true;
+  }
+
+  // Copies the quantum just handed out into the record asked for; sends it
+  // once full.
+  keep(output) {
+    const record = this.recording;
+    const n = Math.min(output.length, record.data.length - record.at);
+    record.data.set(output.subarray(0, n), record.at);
+    record.at += n;
+    if (record.at === record.data.length) {
+      this.port.postMessage({ recorded: record.data, from: record.from, rate: sampleRate }, [record.data.buffer]);
+      this.recording = null;
+    }
   }
 }
 

@@ -1,124 +1,50 @@
-// What every check of the page needs: the site served on a free loopback
-// port, headless Chromium with a fresh profile driving it, and every
-// console error and page error the page reports. Everything started here is
-// ended here: the server closed, the browser ended by its process id.
-import { execFileSync, spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { createServer } from 'node:http';
-import { tmpdir } from 'node:os';
-import { extname, join, normalize } from 'node:path';
-import puppeteer from 'puppeteer-core';
+// The checks' side of the harness: one server and one browser (the engine
+// MIRAX_BROWSER names, see launch.mjs) shared by all the tests of a file
+// that use withPage, and a test failed on any console error or page error.
+import { after } from 'node:test';
+import { ENGINE, launch, serve, withTemporaryFolder } from './launch.mjs';
 
-const TYPES = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.wasm': 'application/wasm',
-};
+export * from './launch.mjs';
 
-// Serves the files of `root` on 127.0.0.1 at a port the system picks.
-export async function serve(root) {
-  const server = createServer((request, response) => {
-    const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
-    const file = join(root, path === '/' ? 'index.html' : path);
-    let body;
-    try {
-      if (!file.startsWith(root)) throw new Error('outside');
-      body = readFileSync(file);
-    } catch {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, { 'Content-Type': TYPES[extname(file)] || 'application/octet-stream' });
-    response.end(body);
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return {
-    url: `http://127.0.0.1:${server.address().port}/`,
-    close: () => new Promise((resolve) => server.close(resolve)),
-  };
-}
-
-// Chromium from MIRAX_CHROMIUM or the PATH.
-export function findChromium() {
-  if (process.env.MIRAX_CHROMIUM) return process.env.MIRAX_CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser']) {
-    const found = spawnSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' });
-    if (found.status === 0) return found.stdout.trim();
-  }
-  return null;
-}
-
-// Headless unless `headless` is false (then on $DISPLAY); `extraArgs` are
-// added to the switches.
-export async function launch({ headless = true, extraArgs = [] } = {}) {
-  const profile = mkdtempSync(join(tmpdir(), 'mirax-web-profile-'));
-  const args = [
-    ...(headless ? ['--headless=new'] : []),
-    '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    `--user-data-dir=${profile}`, ...extraArgs,
-  ];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({
-    executablePath: findChromium(),
-    ignoreDefaultArgs: true,
-    args,
-    pipe: true,
-  });
-  const child = browser.process();
-  const errors = [];
-  return {
-    browser,
-    errors,
-    pid: child.pid,
-    // A new tab that records its console errors and uncaught errors.
-    async open(url) {
-      const page = await browser.newPage();
-      await page.setViewport({ width: 1280, height: 960 });
-      page.on('console', (entry) => {
-        if (entry.type() === 'error') errors.push(`console: ${entry.text()}`);
-      });
-      page.on('pageerror', (error) => errors.push(`page: ${error.message}`));
-      if (url) await page.goto(url);
-      return page;
-    },
-    async close() {
-      try {
-        await browser.close();
-      } catch {
-        // ended below
-      }
-      // Only while it still runs: an ended process's id may be someone else's.
-      if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
-      rmSync(profile, { recursive: true, force: true });
-    },
-  };
-}
-
-// Runs mirax-capture (MIRAX_CAPTURE) with `args`.
-export function capture(args) {
-  execFileSync(process.env.MIRAX_CAPTURE, ['--quiet', ...args], { stdio: ['ignore', 'ignore', 'inherit'] });
-}
-
-// A temporary folder, removed when `use` has finished.
-export async function withTemporaryFolder(use) {
-  const folder = mkdtempSync(join(tmpdir(), 'mirax-web-'));
+// One server and one browser for all the tests of a file: started by the
+// first withPage, ended after the file's last test.
+let session = null;
+async function startSession() {
+  const server = await serve(process.env.MIRAX_WEB_SITE);
   try {
-    return await use(folder);
-  } finally {
-    rmSync(folder, { recursive: true, force: true });
-  }
-}
-
-// The site, a browser and a temporary folder for one test file.
-export async function withPage(use) {
-  const site = process.env.MIRAX_WEB_SITE;
-  const server = await serve(site);
-  const chromium = await launch();
-  try {
-    return await withTemporaryFolder((folder) => use({ url: server.url, chromium, folder }));
-  } finally {
-    await chromium.close();
+    return { server, browser: await launch() };
+  } catch (error) {
     await server.close();
+    throw error;
   }
+}
+after(async () => {
+  if (!session) return;
+  const { server, browser } = await session.catch(() => ({}));
+  session = null;
+  await browser?.close();
+  await server?.close();
+});
+
+// Runs `use({ url, browser, chromium, folder })` with the file's browser
+// (`chromium` names the same object, whichever the engine) and a temporary
+// folder. The test fails on any console error or page error reported
+// meanwhile, except those matching one of `allowErrors` (for checks that
+// provoke them on purpose).
+export async function withPage(use, { allowErrors = [] } = {}) {
+  session ??= startSession();
+  const { server, browser } = await session;
+  browser.errors.length = 0;
+  const result = await withTemporaryFolder((folder) => use({ url: server.url, browser, chromium: browser, folder }));
+  const unexpected = browser.errors.filter((error) => !allowErrors.some((pattern) => pattern.test(error)));
+  browser.errors.length = 0;
+  if (unexpected.length > 0) throw new Error(`console or page errors:\n${unexpected.join('\n')}`);
+  return result;
+}
+
+// Ends the test `t` as skipped, saying why, when `reason` is set. The
+// checks call it for what an engine cannot do headless.
+export function skipIf(t, reason) {
+  if (reason) t.skip(`${ENGINE}: ${reason}`);
+  return Boolean(reason);
 }

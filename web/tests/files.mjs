@@ -1,5 +1,6 @@
 // The files mirax-capture writes, read back for comparison: PNG pictures
-// (8-bit indexed or RGB, not interlaced) as RGBA, and 16-bit PCM WAV.
+// (8-bit indexed, RGB or RGBA, not interlaced; the browsers' screenshots are
+// RGBA) as RGBA, and 16-bit PCM WAV.
 import { inflateSync } from 'node:zlib';
 import { readFileSync } from 'node:fs';
 
@@ -14,9 +15,11 @@ function paeth(a, b, c) {
   return pb <= pc ? b : c;
 }
 
-// Returns { width, height, rgba } with alpha 255.
+// Returns { width, height, rgba } of the PNG file at `path`, or of the PNG
+// bytes `path` is; alpha 255 unless the picture has its own.
 export function readPng(path) {
-  const file = readFileSync(path);
+  const file = Buffer.isBuffer(path) ? path : readFileSync(path);
+  if (Buffer.isBuffer(path)) path = 'the PNG';
   if (!file.subarray(0, 8).equals(PNG_SIGNATURE)) throw new Error(`${path}: not a PNG`);
   let width = 0;
   let height = 0;
@@ -31,8 +34,8 @@ export function readPng(path) {
       width = body.readUInt32BE(0);
       height = body.readUInt32BE(4);
       colourType = body[9];
-      if (body[8] !== 8 || body[12] !== 0 || (colourType !== 2 && colourType !== 3)) {
-        throw new Error(`${path}: only 8-bit indexed or RGB PNGs without interlace are read`);
+      if (body[8] !== 8 || body[12] !== 0 || ![2, 3, 6].includes(colourType)) {
+        throw new Error(`${path}: only 8-bit indexed, RGB or RGBA PNGs without interlace are read`);
       }
     } else if (type === 'PLTE') {
       palette = body;
@@ -41,7 +44,7 @@ export function readPng(path) {
     }
     at += 12 + length;
   }
-  const channels = colourType === 2 ? 3 : 1;
+  const channels = { 2: 3, 3: 1, 6: 4 }[colourType];
   const stride = width * channels;
   const raw = inflateSync(Buffer.concat(data));
   const lines = Buffer.alloc(stride * height);
@@ -50,15 +53,19 @@ export function readPng(path) {
     const source = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
     const line = lines.subarray(y * stride, (y + 1) * stride);
     const above = y > 0 ? lines.subarray((y - 1) * stride, y * stride) : Buffer.alloc(stride);
+    if (filter > 4) throw new Error(`${path}: bad filter ${filter}`);
     for (let x = 0; x < stride; ++x) {
       const a = x >= channels ? line[x - channels] : 0;
       const b = above[x];
-      const c = x >= channels ? above[x - channels] : 0;
-      const predictors = [0, a, b, (a + b) >> 1, paeth(a, b, c)];
-      if (filter > 4) throw new Error(`${path}: bad filter ${filter}`);
-      line[x] = (source[x] + predictors[filter]) & 0xff;
+      let predicted = 0;
+      if (filter === 1) predicted = a;
+      else if (filter === 2) predicted = b;
+      else if (filter === 3) predicted = (a + b) >> 1;
+      else if (filter === 4) predicted = paeth(a, b, x >= channels ? above[x - channels] : 0);
+      line[x] = (source[x] + predicted) & 0xff;
     }
   }
+  if (colourType === 6) return { width, height, rgba: lines };
   const rgba = Buffer.alloc(width * height * 4);
   for (let i = 0; i < width * height; ++i) {
     const colour = colourType === 3 ? palette.subarray(lines[i] * 3, lines[i] * 3 + 3) : lines.subarray(i * 3, i * 3 + 3);

@@ -29,7 +29,6 @@ test('?frame=N hashes the same pixels as mirax-capture --png', async () => {
       const actual = await page.$eval('#screen', (canvas) => canvas.getAttribute('data-frame-sha256'));
       assert.equal(actual, expected, `frame ${frame} (${what})`);
     }
-    assert.deepEqual(chromium.errors, []);
   });
 });
 
@@ -40,5 +39,6 @@ test('?frame= with a value that is not a frame number says so on the page', asyn
     const text = await page.$eval('#message', (element) => element.textContent);
     assert.match(text, /bad frame '-3'/);
     assert.equal(await page.$eval('#screen', (canvas) => canvas.hasAttribute('data-frame-sha256')), false);
-  });
+    await page.close();
+  }, { allowErrors: [/bad frame '-3'/] });
 });

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The ctest side of the web checks. Exits 77 (skipped) with the reason when
-# the machine lacks emscripten, Chromium or the tests' node packages.
+# The ctest side of the web checks, in the engine MIRAX_BROWSER names
+# (chromium, the default, or firefox). Exits 77 (skipped) with the reason
+# when the machine lacks emscripten, that engine or the tests' node packages.
 #
 #   web/tests/run.sh build SITE_DIR GENERATED_DIR WORK_DIR
 #   web/tests/run.sh check SITE_DIR CAPTURE TEST.mjs
@@ -21,13 +22,29 @@ check)
     command -v node >/dev/null || skip "node is not installed"
     [ -d "$here/node_modules/puppeteer-core" ] ||
         skip "the tests' node packages are missing (scripts/install-deps.sh runs npm ci in web/tests)"
-    if [ -z "${MIRAX_CHROMIUM:-}" ]; then
-        command -v chromium >/dev/null || command -v chromium-browser >/dev/null ||
-            skip "Chromium is not installed (scripts/install-deps.sh installs it)"
-    fi
+    case ${MIRAX_BROWSER:-chromium} in
+    chromium)
+        [ -n "${MIRAX_CHROMIUM:-}" ] || command -v chromium >/dev/null || command -v chromium-browser >/dev/null ||
+            skip "Chromium is not installed (scripts/install-deps.sh installs it)" ;;
+    firefox)
+        [ -n "${MIRAX_FIREFOX:-}" ] || command -v firefox-esr >/dev/null || command -v firefox >/dev/null ||
+            skip "Firefox is not installed (scripts/install-deps.sh installs firefox-esr)" ;;
+    *)
+        echo "run.sh: MIRAX_BROWSER must be chromium or firefox, not '$MIRAX_BROWSER'" >&2
+        exit 2 ;;
+    esac
     [ -f "$site/index.html" ] || skip "the site was not built (see the test web.site)"
     cd "$here"
-    MIRAX_WEB_SITE=$site MIRAX_CAPTURE=$3 exec node --test-reporter=tap "$4"
+    run() { MIRAX_WEB_SITE=$site MIRAX_CAPTURE=$3 node --test-reporter=tap "$4"; }
+    [ "${MIRAX_BROWSER:-chromium}" = firefox ] || { run "$@"; exit; }
+    # Headless Firefox now and then stops answering its driver in the
+    # middle of a file of live checks (the driver's calls time out after a
+    # minute, see launch.mjs; the same file passes alone and on the next
+    # run): a failed run is run once more, after the first run's output,
+    # and only a second failure counts.
+    run "$@" && exit 0
+    echo "run.sh: the run in Firefox failed; running it once more"
+    run "$@"
     ;;
 *)
     echo "usage: $0 build|check ..." >&2

@@ -61,6 +61,5 @@ test('10 s through the worklet equal mirax-capture --wav --rate 48000', async ()
     assert.equal(first, -1, `${differing} samples differ, the first at ${first}: ${web[first]} instead of ${wav.samples[first]}`);
     // Not silence: the tune plays.
     assert.ok(web.some((sample) => Math.abs(sample) > 1000));
-    assert.deepEqual(chromium.errors, []);
   });
 });

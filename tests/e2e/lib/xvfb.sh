@@ -1,23 +1,34 @@
 # Sourced by the window tests.
 #
-# start_xvfb FIRST LAST starts a private Xvfb on the first free display
-# number in FIRST..LAST, logging to $work/xvfb.log, and sets `display`,
-# `xvfb_pid` and DISPLAY. Skips the test (exit 77) when no server can start.
+# start_xvfb FIRST LAST [WIDTHxHEIGHT] starts a private Xvfb with a screen
+# of that size (default 1024x768) on the first free display number in
+# FIRST..LAST, logging to $work/xvfb.log, and sets `display`, `xvfb_pid`
+# and DISPLAY. Skips the test (exit 77) when no server can start. Another
+# run of the same script (another checkout's, say) may pick the same number
+# at the same moment: Xvfb's lock file says whose server got it, and the
+# one that lost tries the next number.
 start_xvfb() {
-  local first=$1 last=$2 n
+  local first=$1 last=$2 screen=${3:-1024x768} n
   display=""
+  xvfb_pid=""
   for n in $(seq "$first" "$last"); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=$n; break; fi
+    [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ] || continue
+    Xvfb ":$n" -screen 0 "${screen}x24" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+      [ -S "/tmp/.X11-unix/X$n" ] && [ "$(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xvfb_pid" ] && break
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if kill -0 "$xvfb_pid" 2>/dev/null && [ "$(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xvfb_pid" ] &&
+       [ -S "/tmp/.X11-unix/X$n" ]; then
+      display=$n
+      break
+    fi
+    kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=""
   done
-  [ -n "$display" ] || { echo "SKIP: no free X display number"; exit 77; }
-  Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    [ -S "/tmp/.X11-unix/X$display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  [ -S "/tmp/.X11-unix/X$display" ] || { echo "SKIP: Xvfb did not start: $(tail -1 "$work/xvfb.log")"; exit 77; }
+  [ -n "$display" ] || { echo "SKIP: no X display could be started in $first..$last: $(tail -1 "$work/xvfb.log")"; exit 77; }
   export DISPLAY=":$display"
 }
 

@@ -1,6 +1,5 @@
-#include "sdl/host_clock.h"
+#include "apps/player/host_clock.h"
 
-#include <SDL.h>
 #include <errno.h>
 #include <sys/prctl.h>
 #include <time.h>
@@ -28,7 +27,5 @@ void host_sleep_until(uint64_t deadline_ticks) {
 }
 
 void host_set_timer_slack(uint64_t slack_ns) { prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(slack_ns), 0UL, 0UL, 0UL); }
-
-void quit_sdl() { SDL_Quit(); }
 
 }  // namespace mirax

@@ -1,6 +1,5 @@
-// What the player takes from the system besides the window and the sound:
-// the clock that paces the frames and the sound, sleeping on it, and SDL's
-// final shutdown.
+// The player's clock: the counter that paces the frames and the sound, and
+// sleeping on it.
 #pragma once
 
 #include <stdint.h>
@@ -18,7 +17,5 @@ void host_sleep_until(uint64_t deadline_ticks);
 // Asks the kernel to keep this thread's timed sleeps to `slack_ns` instead
 // of its default 50 us.
 void host_set_timer_slack(uint64_t slack_ns);
-// Ends SDL once the window and the audio device are closed.
-void quit_sdl();
 
 }  // namespace mirax

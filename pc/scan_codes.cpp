@@ -1,4 +1,4 @@
-#include "apps/player/scan_codes.h"
+#include "pc/scan_codes.h"
 
 namespace mirax {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "intro/core/hardware.h"
-#include "picture/png_image.h"
+#include "picture/dac_colour.h"
 
 using namespace mirax;
 

@@ -2,8 +2,8 @@
 # Finds the lowest fixed DOSBox `cycles` setting at which the stamped intro
 # keeps its full frame rate: no frame in the first FRAMES frames overruns
 # one refresh period (the test build times every retrace with the 8253).
-#   bash dos/measure-cycles.sh BUILD_DIR [FRAMES] [STEP] [LOW] [HIGH]
-#   bash dos/measure-cycles.sh BUILD_DIR [FRAMES] [STEP] auto
+#   bash scripts/measure-dos-cycles.sh BUILD_DIR [FRAMES] [STEP] [LOW] [HIGH]
+#   bash scripts/measure-dos-cycles.sh BUILD_DIR [FRAMES] [STEP] auto
 # (the second: one run with DOSBox's own processor settings, core=auto and
 # cycles=auto, as a user has them).
 # Each round runs JOBS settings at once (environment MIRAX_DOSBOX_JOBS,
@@ -17,7 +17,7 @@ STEP=${3:-25}
 LOW=${4:-1000}
 HIGH=${5:-3000}
 JOBS=${MIRAX_DOSBOX_JOBS:-4}
-source "$(dirname "$0")/tests/dosbox.bash"
+source "$(dirname "$0")/../dos/tests/dosbox.bash"
 require_dosbox
 
 # trial CYCLES: prints "CYCLES OVERRUNS MAX_WORK_TICKS MAX_WORK_FRAME"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Prints the size of mirax.exe (or of PROGRAM, e.g. hdrstamp.exe) and how its
 # 64 KB segment is used, from the linker map written beside it.
-#   bash dos/segment-size.sh BUILD_DIR [PROGRAM]
+#   bash scripts/dos-segment-size.sh BUILD_DIR [PROGRAM]
 set -euo pipefail
 exe="$1/dos/${2:-mirax.exe}"
 map="$exe.map"

@@ -1,0 +1,71 @@
+// What is handed to Debian's ffmpeg command to make the video: the settings
+// of one encode, the sharp scaling filter, the codec options, and the
+// command lines for encoding a run (or a stretch of it) and for joining
+// finished stretches.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "intro/core/hardware.h"
+
+namespace mirax {
+
+struct VideoSettings {
+    std::string path;  // .mp4 (H.264 + AAC) or .webm (VP9 + Opus)
+    // The video's size.
+    int width = 1280;
+    int height = 960;
+    // The size of the frames handed to add_frame. ffmpeg scales them to the
+    // video's size sharply on its own threads: nearest neighbour to the
+    // largest integer multiple that fits, then linearly.
+    int picture_width = MODE13H_WIDTH;
+    int picture_height = MODE13H_HEIGHT;
+    // Frame rate as a rational: the dot clock over the dots of a frame.
+    uint32_t rate_numerator = VGA_DOT_CLOCK_HZ;
+    uint32_t rate_denominator = VGA_DOTS_PER_FRAME;
+    int audio_rate_hz = 48000;
+    // Non-empty: a picture-only stretch of a video made in parts (no sound
+    // pipe, no sound stream), written to this temporary name that the
+    // caller chose; close() checks it and leaves it there for join(), and
+    // the encoder removes it when it goes. `path` still names the video.
+    std::string stretch_path;
+    // The ffmpeg program; empty: the one found on PATH.
+    std::string ffmpeg_path;
+    // ffmpeg that takes no data, writes nothing and uses no CPU for this
+    // long is stuck (it deadlocks on some write errors) and is stopped.
+    int stall_timeout_ms = 10000;
+};
+
+// A finished picture-only stretch and how many frames it holds.
+struct VideoStretchFile {
+    std::string path;
+    uint32_t frames = 0;
+};
+
+// ffmpeg's filter that scales the picture to the video's size sharply.
+std::string sharp_scale_filter(const VideoSettings& settings);
+
+// Checks the file name's extension and the size; returns an empty string or
+// the error. A bad value here is a usage error.
+std::string video_format_error(const std::string& path, int width, int height);
+
+// The command line that encodes frames of picture_width x picture_height
+// RGB from standard input (and, unless it is a stretch, 16-bit mono sound
+// from descriptor 3) into `output`.
+std::vector<std::string> encode_command(const VideoSettings& settings, const std::string& output);
+
+// The command line that joins the stretches listed in `list_path` by
+// stream copy, adds the raw sound in `sound_path` and writes `output`.
+std::vector<std::string> join_command(const VideoSettings& settings, const std::string& list_path,
+                                      const std::string& sound_path, const std::string& output);
+
+// The concat demuxer's list of the stretches, with the exact length of each
+// (in microseconds, rounded so that the sums stay within half a
+// microsecond of the frames' true times: each stretch then starts on its
+// first frame's tick).
+std::string concat_list(const std::vector<VideoStretchFile>& parts, uint32_t rate_numerator, uint32_t rate_denominator);
+
+}  // namespace mirax

@@ -1,0 +1,19 @@
+// How a generator fails on a bad source: it throws Failure with a message
+// that names the file and, where there is one, the line; its main prints the
+// message and exits 1 before writing anything.
+#pragma once
+
+#include <string>
+
+namespace generator {
+
+struct Failure {
+    std::string message;
+};
+
+// Throws "PATH:LINE: WHAT".
+[[noreturn]] inline void fail_at(const std::string& path, int line, const std::string& what) {
+    throw Failure{path + ":" + std::to_string(line) + ": " + what};
+}
+
+}  // namespace generator

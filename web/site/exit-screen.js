@@ -1,0 +1,25 @@
+// The 80x25 text screen the intro leaves behind, with the cursor blinking
+// where DOS left it: scan lines 13 and 14 of its cell, every 8 frames of
+// the 70 Hz text mode, in the colour of the cell's attribute.
+
+export function showExitScreen(intro, picture, frameRateHz) {
+  const pointer = intro._web_exit_screen_rgba();
+  if (!pointer) throw new Error('the exit screen cannot be drawn');
+  picture.show(intro.HEAPU8, pointer, 640, 400);
+  const saved = picture.context.getImageData(0, 0, 640, 400);
+  const cursor = intro._web_cursor();
+  const row = (cursor >> 8) & 0xff;
+  const column = cursor & 0xff;
+  const rgb = intro._web_text_colour((cursor >> 16) & 0x0f);
+  const colour = `#${rgb.toString(16).padStart(6, '0')}`;
+  let visible = false;
+  const timer = setInterval(() => {
+    visible = !visible;
+    picture.context.putImageData(saved, 0, 0);
+    if (visible) {
+      picture.context.fillStyle = colour;
+      picture.context.fillRect(column * 8, row * 16 + 13, 8, 2);
+    }
+  }, (8 * 1000) / frameRateHz);
+  return () => clearInterval(timer);
+}

@@ -1,0 +1,129 @@
+// The sound and the clock of the live intro: an AudioContext with the sound
+// worklet behind a gain (mute and volume), its clock the intro's clock.
+// Suspending the context stops both; resuming goes on from the very sample
+// where it stopped.
+
+// How long a browser may take to start the sound or the worklet's stream.
+export const AUDIO_START_TIMEOUT_MS = 4000;
+
+function within(promise, ms, what) {
+  let timer = 0;
+  const timeout = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(what)), ms);
+  });
+  return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
+}
+
+export function createLive({ soundModule, workletUrl, onFailure }) {
+  let audio = null;
+  let node = null;
+  let gain = null;
+  let streamStart = null; // context time of the stream's first sample
+  let level = 1;
+
+  // Starts the sound with the writes of the first frames: resolves once the
+  // stream plays; rejects with an Error that says what did not start.
+  async function start(firstWrites) {
+    stop();
+    if (audio) audio.close().catch(() => {});
+    audio = new AudioContext({ latencyHint: 'playback' });
+    const running = audio.resume();
+    await within(audio.audioWorklet.addModule(workletUrl), AUDIO_START_TIMEOUT_MS, 'the sound worklet did not load');
+    await within(running, AUDIO_START_TIMEOUT_MS, 'the browser did not start the sound');
+    streamStart = null;
+    gain = new GainNode(audio, { gain: level });
+    gain.connect(audio.destination);
+    const started = new Promise((resolve, reject) => {
+      node = new AudioWorkletNode(audio, 'mirax-sound', {
+        numberOfInputs: 0,
+        outputChannelCount: [1],
+        processorOptions: { module: soundModule, writes: firstWrites },
+      });
+      node.onprocessorerror = () => {
+        const error = new Error('the sound worklet failed');
+        reject(error);
+        onFailure(error);
+      };
+      node.port.onmessage = (event) => {
+        if (event.data.started === undefined) return;
+        streamStart = event.data.started / audio.sampleRate;
+        resolve();
+      };
+    });
+    node.connect(gain);
+    await within(started, AUDIO_START_TIMEOUT_MS, 'the sound worklet did not start');
+  }
+
+  function stop() {
+    if (node) {
+      node.disconnect();
+      node.port.onmessage = null;
+      node.onprocessorerror = null;
+      node = null;
+    }
+    if (gain) gain.disconnect();
+    gain = null;
+    if (audio && audio.state === 'running') audio.suspend();
+  }
+
+  // The context time whose sample the listener hears at `now`
+  // (performance.now(), ms): the output timestamp carried forward, never
+  // beyond what has been rendered.
+  function heardTime(now) {
+    const stamp = audio.getOutputTimestamp ? audio.getOutputTimestamp() : null;
+    let time;
+    if (stamp && stamp.performanceTime > 0) {
+      time = stamp.contextTime + Math.max(0, now - stamp.performanceTime) / 1000;
+    } else {
+      time = audio.currentTime - (audio.baseLatency || 0) - (audio.outputLatency || 0);
+    }
+    return Math.min(time, audio.currentTime);
+  }
+
+  function setLevel(value) {
+    level = value;
+    if (gain) gain.gain.value = value;
+  }
+
+  // Sends the worklet `message`; resolves with its first answer that holds
+  // `field` (null without a stream).
+  function ask(message, field) {
+    return new Promise((resolve) => {
+      if (!node) {
+        resolve(null);
+        return;
+      }
+      const previous = node.port.onmessage;
+      node.port.onmessage = (event) => {
+        if (event.data[field] === undefined) {
+          previous(event);
+          return;
+        }
+        node.port.onmessage = previous;
+        resolve(event.data);
+      };
+      node.port.postMessage(message);
+    });
+  }
+
+  const stats = () => ask('stats', 'late');
+  // The next `count` samples that the worklet hands out, from the sample
+  // `from` of the stream: {recorded, from, rate}.
+  const record = (count) => ask({ record: count }, 'recorded');
+
+  return {
+    start,
+    stop,
+    setLevel,
+    stats,
+    record,
+    send: (words) => node.port.postMessage({ writes: words }, [words.buffer]),
+    suspend: () => (audio && audio.state !== 'closed' ? audio.suspend() : Promise.resolve()),
+    resume: () => within(audio.resume(), AUDIO_START_TIMEOUT_MS, 'the browser did not start the sound again'),
+    running: () => audio !== null && audio.state === 'running',
+    // Seconds of the stream rendered so far, and heard at `now`.
+    rendered: () => audio.currentTime - streamStart,
+    heard: (now) => heardTime(now) - streamStart,
+    clock: () => (audio ? [performance.now(), audio.currentTime] : null),
+  };
+}

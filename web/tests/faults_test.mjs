@@ -1,0 +1,296 @@
+// The page under faults: every file that fails to load, comes back empty,
+// cut short or broken, or never arrives ends in a message that names it and
+// a way to try again; a start that gets no sound says so; a tab hidden at
+// any moment stays paused; a flood of keys cannot delay Esc; the layout
+// follows the pixel ratio; ?frame= takes plain decimal digits only and
+// keeps its memory flat.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { launch } from './launch.mjs';
+import { serveFaulty } from './faulty_server.mjs';
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const firefox = process.env.MIRAX_BROWSER === 'firefox';
+// How long a start may take: Firefox opens its sound stream through the
+// sound server, which takes seconds when other checks run beside it.
+const STARTED_MS = 20000;
+
+async function withBrowser(use, options) {
+  const browser = await launch(options);
+  try {
+    return await use(browser);
+  } finally {
+    await browser.close();
+  }
+}
+
+// Runs `use(browser, server)` with a browser and a server of the site with
+// `faults` of their own, both ended afterwards.
+async function withFaultyServer(faults, use, options) {
+  await withBrowser(async (browser) => {
+    const server = await serveFaulty(process.env.MIRAX_WEB_SITE, faults);
+    try {
+      await use(browser, server);
+    } finally {
+      await server.close();
+    }
+  }, options);
+}
+
+// Opens the site with `faults` on a server of its own and returns the
+// failure message once it shows, with the retry button visible.
+async function failureOf(browser, faults, path = '') {
+  const server = await serveFaulty(process.env.MIRAX_WEB_SITE, faults);
+  const page = await browser.open();
+  try {
+    // Not awaited: a page whose scripts never arrive never finishes loading.
+    page.goto(`${server.url}${path}`).catch(() => {});
+    await page.waitForSelector('#message.failed #retry:not([hidden])', { timeout: 25000 });
+    return await page.$eval('#status-text', (element) => element.textContent);
+  } finally {
+    await page.close();
+    await server.close();
+  }
+}
+
+const LOAD_FAULTS = [
+  ['page.js', { status: 404 }, /scripts could not be loaded/],
+  ['page.js', { status: 500 }, /scripts could not be loaded/],
+  ['page.js', { body: 'empty' }, /did not start/],
+  ['page.js', { body: 'half' }, /could not start/],
+  ['page.js', { hang: true }, /did not start/],
+  ['loader.js', { status: 404 }, /scripts could not be loaded/],
+  ['intro.js', { body: 'empty' }, /intro\.js is empty/],
+  ['intro.js', { body: 'half' }, /intro\.js is broken/],
+  ['intro.wasm', { status: 500 }, /intro\.wasm could not be loaded \(HTTP 500\)/],
+  ['intro.wasm', { body: 'half' }, /intro\.wasm could not be started/],
+  ['intro.wasm', { hang: true }, /intro\.wasm did not arrive/],
+  ['sound.wasm', { body: 'half' }, /sound\.wasm is broken/],
+  ['sound-worklet.js', { status: 404 }, /sound-worklet\.js could not be loaded \(HTTP 404\)/],
+];
+
+test('a file that fails, is broken or never arrives ends in a message and a retry', async () => {
+  await withBrowser(async (browser) => {
+    const results = await Promise.all(LOAD_FAULTS.map(([name, fault]) => failureOf(browser, { [name]: fault })));
+    LOAD_FAULTS.forEach(([name, fault, expected], i) => {
+      assert.match(results[i], expected, `${name} ${JSON.stringify(fault)}`);
+    });
+  });
+});
+
+test('the retry loads the page again once the file is there', async () => {
+  await withFaultyServer({ 'intro.wasm': { status: 503, times: 1 } }, async (browser, server) => {
+    const page = await browser.open(server.url);
+    await page.waitForSelector('#retry:not([hidden])', { timeout: 20000 });
+    await page.click('#retry');
+    await page.waitForSelector('#start:not([hidden])', { timeout: 20000 });
+  });
+});
+
+test('a slow load shows its progress', async () => {
+  await withFaultyServer({ 'intro.wasm': { slow: 250 } }, async (browser, server) => {
+    const page = await browser.open();
+    page.goto(server.url).catch(() => {});
+    await page.waitForFunction(() => /^loading [1-9][0-9]?%$/.test(document.getElementById('status-text').textContent) &&
+      document.getElementById('progress').value > 0, { timeout: 10000 });
+    await page.waitForSelector('#start:not([hidden])', { timeout: 20000 });
+    assert.equal(await page.$eval('#message', (element) => element.hidden), true);
+  });
+});
+
+test('a sound worklet that fails when it starts says so and offers a retry', async () => {
+  const cases = [
+    ['sound.wasm cut to its first 8 bytes', { 'sound.wasm': { body: (bytes) => bytes.subarray(0, 8) } }],
+    ['a worklet that throws', {
+      'sound-worklet.js': { body: (bytes) => bytes.toString().replace('super();', "super(); throw new Error('broken');") },
+    }],
+  ];
+  await withBrowser(async (browser) => {
+    for (const [what, faults] of cases) {
+      const server = await serveFaulty(process.env.MIRAX_WEB_SITE, faults);
+      try {
+        const page = await browser.open(server.url);
+        await page.waitForSelector('#start:not([hidden])', { timeout: 20000 });
+        await page.click('#start');
+        await page.waitForSelector('#message.failed #retry:not([hidden])', { timeout: 10000 });
+        assert.match(await page.$eval('#status-text', (e) => e.textContent), /sound worklet (failed|did not start)/, what);
+        await page.close();
+      } finally {
+        await server.close();
+      }
+    }
+  });
+});
+
+test('a start without a gesture that gets no sound says so, and a real click starts it', async (t) => {
+  if (firefox) {
+    t.skip('Firefox has no switch that makes AudioContext.resume() wait for a gesture');
+    return;
+  }
+  await withFaultyServer({}, async (browser, server) => {
+    // Everything up to the retry runs without the user's activation (the
+    // tools' own calls would grant it): a click from script.
+    const page = await browser.open();
+    const session = await page.createCDPSession();
+    const evaluate = async (expression) =>
+      (await session.send('Runtime.evaluate', { expression, userGesture: false, returnByValue: true })).result.value;
+    await page.goto(server.url);
+    for (let i = 0; await evaluate("document.getElementById('start').hidden"); ++i) {
+      assert.ok(i < 200, 'the page did not load');
+      await sleep(100);
+    }
+    await evaluate("document.getElementById('start').click()");
+    for (let i = 0; await evaluate("document.getElementById('retry').hidden"); ++i) {
+      assert.ok(i < 100, 'no retry offered');
+      await sleep(100);
+    }
+    assert.match(await evaluate("document.getElementById('status-text').textContent"), /did not start the sound/);
+    await page.click('#retry');
+    await page.waitForFunction(() => window.mirax.status().state === 'running' && window.mirax.status().shown > 5,
+      { timeout: 10000 });
+  }, { extraArgs: ['--autoplay-policy=document-user-activation-required'] });
+});
+
+// Makes document.hidden answer `hidden` and tells the page, as a tab
+// switch does.
+function setHidden(page, states) {
+  return page.evaluate((list) => {
+    for (const hidden of list) {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }
+  }, states);
+}
+
+test('hidden is paused whatever the timing: a quick hide-show-hide, a hide right after the click', async () => {
+  await withFaultyServer({}, async (browser, server) => {
+    const page = await browser.open(server.url);
+    await page.waitForSelector('#start:not([hidden])', { timeout: 20000 });
+    await page.click('#start');
+    await page.waitForFunction(() => window.mirax.status().shown > 20, { timeout: STARTED_MS });
+    const status = () => page.evaluate(() => window.mirax.status());
+    for (const [what, states] of [['hide, show, hide', [true, false, true]], ['show, hide', [false, true]]]) {
+      await setHidden(page, states);
+      await sleep(600);
+      const paused = await status();
+      assert.equal(paused.state, 'paused', what);
+      await sleep(800);
+      assert.deepEqual(await status(), paused, `${what}: nothing runs while hidden`);
+    }
+    await setHidden(page, [false]);
+    await page.waitForFunction(() => window.mirax.status().state === 'running', { timeout: 5000 });
+    assert.equal((await page.evaluate(() => window.mirax.workletStats())).late, 0, 'register writes late');
+
+    await page.reload();
+    await page.waitForSelector('#start:not([hidden])', { timeout: 20000 });
+    await page.click('#start');
+    await setHidden(page, [true]);
+    // Firefox takes up to about 2 s to open its sound stream (through the
+    // sound server) before the start settles.
+    await page.waitForFunction(() => window.mirax.status().state !== 'starting', { timeout: STARTED_MS });
+    await sleep(1500);
+    const hidden = await status();
+    assert.equal(hidden.state, 'paused');
+    assert.ok(hidden.shown < 5, `frame ${hidden.shown} shown while hidden`);
+  });
+});
+
+test('a flood of keys is dropped beyond a few pending, so Esc still ends the intro at once', async () => {
+  await withFaultyServer({}, async (browser, server) => {
+    const page = await browser.open(server.url);
+    await page.waitForSelector('#start:not([hidden])', { timeout: 20000 });
+    await page.click('#start');
+    await page.waitForFunction(() => window.mirax.status().shown > 10, { timeout: STARTED_MS });
+    const pending = await page.evaluate(() => {
+      for (let i = 0; i < 2150; ++i) {
+        for (const type of ['keydown', 'keyup']) document.dispatchEvent(new KeyboardEvent(type, { code: 'KeyA' }));
+      }
+      return window.mirax.pendingKeys();
+    });
+    assert.ok(pending <= 16, `${pending} key bytes pending`);
+    // What is left goes in a quarter of a second, a byte a frame.
+    await page.waitForFunction(() => window.mirax.pendingKeys() === 0, { timeout: 1000 });
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#again:not([hidden])', { timeout: 2000 });
+  });
+});
+
+// The canvas box in device pixels: 4:3 within one pixel, centred, inside
+// the window, and the canvas no larger than the text screen.
+async function checkLayout(page, what) {
+  const box = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const r = canvas.getBoundingClientRect();
+    const ratio = window.devicePixelRatio;
+    return { ratio, left: r.left * ratio, top: r.top * ratio, width: r.width * ratio, height: r.height * ratio,
+      areaWidth: Math.round(window.innerWidth * ratio), areaHeight: Math.round(window.innerHeight * ratio),
+      pixels: canvas.width * canvas.height };
+  });
+  for (const side of ['left', 'top', 'width', 'height']) {
+    // Layout rounds to 1/64 of a CSS pixel.
+    assert.ok(Math.abs(box[side] - Math.round(box[side])) <= box.ratio / 64, `${what}: ${side} ${box[side]} not on a device pixel`);
+  }
+  assert.ok(Math.abs(box.width * 3 - box.height * 4) <= 4, `${what}: ${box.width}x${box.height} is not 4:3`);
+  assert.ok(Math.abs(box.width - box.areaWidth) < 1 || Math.abs(box.height - box.areaHeight) < 1, `${what}: does not fill the window`);
+  assert.ok(Math.abs(box.left * 2 + box.width - box.areaWidth) <= 1, `${what}: not centred across`);
+  assert.ok(Math.abs(box.top * 2 + box.height - box.areaHeight) <= 1, `${what}: not centred down`);
+  assert.ok(box.pixels <= 640 * 400, `${what}: a ${box.pixels}-pixel canvas`);
+}
+
+test('a new layout when the pixel ratio changes, with the canvas capped on any screen', async () => {
+  await withFaultyServer({}, async (browser, server) => {
+    const page = await browser.open();
+    await page.setViewport({ width: 1001, height: 751, deviceScaleFactor: 1 });
+    await page.goto(server.url);
+    await page.waitForSelector('#start:not([hidden])', { timeout: 20000 });
+    await page.click('#start');
+    await checkLayout(page, 'ratio 1');
+    // Only the ratio changes: the window's size in CSS pixels stays.
+    await page.setViewport({ width: 1001, height: 751, deviceScaleFactor: 1.5 });
+    await sleep(300);
+    await checkLayout(page, 'ratio 1.5');
+    await page.setViewport({ width: 7680, height: 4320, deviceScaleFactor: 3 });
+    await sleep(300);
+    await checkLayout(page, '7680x4320 at ratio 3');
+  });
+});
+
+test('?frame= takes plain decimal digits only, up to the Linux programs\' limit', async () => {
+  await withBrowser(async (browser) => {
+    const bad = ['', '0x10', '1e3', '0b11', '0o7', '+5', '1.0', '%20', '-3', '4294967295', '99999999999'];
+    const server = await serveFaulty(process.env.MIRAX_WEB_SITE);
+    try {
+      const page = await browser.open();
+      for (const value of [...bad, null]) {
+        await page.goto(`${server.url}index.html?frame${value === null ? '' : `=${value}`}`);
+        await page.waitForSelector('#message.failed', { timeout: 10000 });
+        const text = await page.$eval('#status-text', (element) => element.textContent);
+        assert.match(text, /bad frame '.*' \(a whole number from 0 to 4294967294, decimal digits only\)/, `?frame=${value}`);
+        assert.equal(await page.$eval('#screen', (c) => c.hasAttribute('data-frame-sha256')), false, `?frame=${value}`);
+      }
+    } finally {
+      await server.close();
+    }
+  });
+});
+
+test('?frame=N keeps no register writes past the frames a sound check uses', async () => {
+  await withFaultyServer({}, async (browser, server) => {
+    const page = await browser.open();
+    const memory = [];
+    for (const frame of [10000, 60000]) {
+      await page.goto(`${server.url}index.html?frame=${frame}`);
+      await page.waitForSelector('#screen[data-frame-sha256]', { timeout: 30000 });
+      const kept = await page.evaluate(() => {
+        try {
+          return window.mirax.writes().length;
+        } catch (error) {
+          return error.message;
+        }
+      });
+      assert.match(String(kept), /kept only up to frame 8192/);
+      memory.push(await page.evaluate(() => window.mirax.memoryBytes()));
+    }
+    assert.equal(memory[1], memory[0], 'the module\'s memory grew with N');
+  });
+});

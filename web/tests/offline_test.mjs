@@ -1,0 +1,52 @@
+// Offline and installable: a page visited once runs, and ?frame=N hashes,
+// with the network gone; the manifest names an icon the site serves.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { launch } from './launch.mjs';
+import { serveFaulty } from './faulty_server.mjs';
+
+const hashOf = async (page, url) => {
+  await page.goto(url);
+  await page.waitForSelector('#screen[data-frame-sha256]', { timeout: 30000 });
+  return page.$eval('#screen', (canvas) => canvas.getAttribute('data-frame-sha256'));
+};
+
+test('visited once, the page runs and checks frames with the network gone', async () => {
+  const server = await serveFaulty(process.env.MIRAX_WEB_SITE);
+  const browser = await launch();
+  try {
+    const page = await browser.open(server.url);
+    await page.waitForSelector('#start:not([hidden])', { timeout: 30000 });
+    await page.waitForFunction(async () => {
+      await navigator.serviceWorker.ready;
+      return navigator.serviceWorker.controller !== null;
+    }, { timeout: 20000 });
+    const manifest = await page.evaluate(async () => {
+      const found = await (await fetch('manifest.webmanifest')).json();
+      const icon = new Image();
+      icon.src = found.icons[0].src;
+      await icon.decode();
+      return { ...found, iconSize: `${icon.naturalWidth}x${icon.naturalHeight}` };
+    });
+    assert.equal(manifest.name, 'mirax');
+    assert.equal(manifest.iconSize, manifest.icons[0].sizes);
+    const online = await hashOf(page, `${server.url}index.html?frame=388`);
+
+    await server.cut();
+    await page.goto(server.url);
+    await page.waitForSelector('#start:not([hidden])', { timeout: 30000 });
+    await page.click('#start');
+    // Firefox opens its sound stream through the sound server, which can
+    // take seconds on a busy machine.
+    await page.waitForFunction(() => window.mirax.status().state === 'running' && window.mirax.status().shown > 20,
+      { timeout: 20000 }).catch(async (error) => {
+      const seen = await page.evaluate(() => [window.mirax.status(), document.getElementById('status-text').textContent]);
+      throw new Error(`${error.message}: ${JSON.stringify(seen)}`);
+    });
+    assert.equal(await hashOf(page, `${server.url}index.html?frame=388`), online);
+    assert.deepEqual(browser.errors, []);
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+});
