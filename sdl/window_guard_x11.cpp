@@ -15,14 +15,32 @@ namespace {
 // there is one player window.
 std::atomic<uint64_t> guarded_window{0};
 std::atomic<bool> window_gone{false};
+// The first error code of the GLX extension, or -1 without it: when SDL
+// draws through OpenGL, a swap to the gone window can come back as one of
+// GLX's own errors about a drawable or window, not as the core protocol's.
+std::atomic<int> glx_error_base{-1};
 XErrorHandler handler_before = nullptr;
+
+// GLX's error codes about a drawable or window, counted from its first.
+constexpr int kGlxBadDrawable = 2;
+constexpr int kGlxBadCurrentWindow = 5;
+constexpr int kGlxBadCurrentDrawable = 11;
+constexpr int kGlxBadWindow = 12;
+
+bool says_window_gone(int error_code) {
+    if (error_code == BadWindow || error_code == BadDrawable) return true;
+    const int glx = glx_error_base.load();
+    if (glx < 0) return false;
+    const int code = error_code - glx;
+    return code == kGlxBadDrawable || code == kGlxBadCurrentWindow || code == kGlxBadCurrentDrawable ||
+           code == kGlxBadWindow;
+}
 
 // An error about the guarded window means it is gone; any other error
 // goes to the handler before (Xlib's, which reports it and exits).
 int on_x_error(::Display* display, XErrorEvent* error) {
     const uint64_t window = guarded_window.load();
-    if (window != 0 && error->resourceid == window &&
-        (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+    if (window != 0 && error->resourceid == window && says_window_gone(error->error_code)) {
         window_gone = true;
         return 0;
     }
@@ -44,6 +62,8 @@ void WindowGuard::watch(SDL_Window* window) {
     if (!installed_ || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
     window_ = uint64_t(info.info.x11.window);
     guarded_window = window_;
+    int opcode = 0, first_event = 0, first_error = 0;
+    glx_error_base = XQueryExtension(info.info.x11.display, "GLX", &opcode, &first_event, &first_error) ? first_error : -1;
     // The X events, DestroyNotify among them, come as SDL_SYSWMEVENT.
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }

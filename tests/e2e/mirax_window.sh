@@ -11,6 +11,7 @@ build=${1:?usage: mirax_window.sh BUILD_DIR}
 mirax=$build/apps/mirax
 capture=$build/apps/mirax-capture
 closer=$build/tests/x11-close-window
+gl_gone=$build/tests/x11-gl-window-gone
 
 [ -z "${MIRAX_WITHOUT_PLAYER:-}" ] || { echo "SKIP: mirax is not built (no SDL2 development files)"; exit 77; }
 for tool in Xvfb xdotool import convert timeout; do
@@ -19,7 +20,7 @@ for tool in Xvfb xdotool import convert timeout; do
     exit 77
   fi
 done
-for program in "$mirax" "$capture" "$closer"; do
+for program in "$mirax" "$capture" "$closer" "$gl_gone"; do
   [ -x "$program" ] || { echo "FAIL: $program has not been built"; exit 1; }
 done
 
@@ -142,6 +143,17 @@ for renderer in "" software; do
     fail "no window for the destroyed-window test"
   fi
 done
+
+# 2c. The swaps through OpenGL that meet the destroyed window come back as
+# GLX's errors (GLXBadDrawable, GLXBadCurrentWindow), not the core ones:
+# the test above meets them now and then, a swap through indirect OpenGL
+# every time.
+LIBGL_ALWAYS_INDIRECT=1 "$gl_gone" >"$work/gl.out" 2>"$work/gl.err"
+case $? in
+0) pass "GLX's errors about a destroyed window end nothing but the window" ;;
+77) echo "skip: $(head -1 "$work/gl.out")" ;;
+*) fail "GLX errors about a destroyed window: $(head -1 "$work/gl.out") $(head -2 "$work/gl.err" | tr '\n' ' ')" ;;
+esac
 
 # 3. No display: status 1 and one line naming the cause.
 for case in unset invalid; do

@@ -13,7 +13,9 @@ start_xvfb() {
   xvfb_pid=""
   for n in $(seq "$first" "$last"); do
     [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ] || continue
-    Xvfb ":$n" -screen 0 "${screen}x24" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+    # +iglx: indirect OpenGL is allowed, for the window test that draws
+    # through it.
+    Xvfb ":$n" -screen 0 "${screen}x24" -nolisten tcp -noreset +iglx >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 100); do
       [ -S "/tmp/.X11-unix/X$n" ] && [ "$(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xvfb_pid" ] && break
