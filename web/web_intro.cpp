@@ -165,6 +165,8 @@ EMSCRIPTEN_KEEPALIVE uint32_t web_scan_code() {
 }
 EMSCRIPTEN_KEEPALIVE uint32_t web_key_name_bytes() { return sizeof key_name; }
 EMSCRIPTEN_KEEPALIVE uint32_t web_break_bit() { return mirax::SCAN_BREAK_BIT; }
+// How many codes the keyboard controller keeps waiting before it drops keys.
+EMSCRIPTEN_KEEPALIVE uint32_t web_keyboard_buffer_codes() { return mirax::KEYBOARD_BUFFER_CODES; }
 
 // Where DOS leaves the cursor: row << 8 | column, and the attribute of
 // that cell (whose colour the cursor takes) in bits 16..23.

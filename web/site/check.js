@@ -61,5 +61,8 @@ export function createCheck({ intro, runTo, takeWrites, showFrame, pixels, canva
     return all;
   }
 
-  return { start, onSuspend, writes };
+  // How many words of writes are held for writes().
+  const keptWords = () => recordedWords;
+
+  return { start, onSuspend, writes, keptWords };
 }

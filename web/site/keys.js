@@ -2,14 +2,14 @@
 // intro module's own table) reach port 60h one byte a frame. The intro reads
 // the port once a frame with the keyboard interrupt masked, and a real
 // controller keeps a byte until it is read, so a press shorter than a frame
-// still arrives. Like a controller's buffer, the queue holds only a few
-// bytes: beyond that, keys are dropped rather than played out late.
-
-export const PENDING_KEYS = 16;
+// still arrives. Like a controller's buffer, the queue holds only as many
+// bytes as the intro's keyboard controller keeps: beyond that, keys are
+// dropped rather than played out late.
 
 export function createKeys(intro) {
   const codes = new Map(); // KeyboardEvent.code to its make code (0: none)
   const breakBit = intro._web_break_bit();
+  const pendingLimit = intro._web_keyboard_buffer_codes();
   const pending = [];
   let deliveredAt = -1; // the retrace at which the last byte arrived
 
@@ -34,7 +34,7 @@ export function createKeys(intro) {
     press(domCode, released) {
       const code = makeCode(domCode);
       if (!code) return false;
-      if (pending.length < PENDING_KEYS) pending.push(released ? code | breakBit : code);
+      if (pending.length < pendingLimit) pending.push(released ? code | breakBit : code);
       return true;
     },
     // At retrace `frame`: hands the next byte to the port, one a frame.

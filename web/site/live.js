@@ -14,6 +14,16 @@ function within(promise, ms, what) {
   return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
 }
 
+// Gecko answers `outputLatency` and `getOutputTimestamp()` by asking its
+// sound server while it holds the lock of the page's audio graph. When the
+// question meets the audio callback, which needs that lock, the graph, the
+// callback and the sound server wait for each other for good: the tab's
+// sound and script stop, and then the whole browser stops answering (seen
+// with PulseAudio, in about every second run of five page starts). Its
+// latency is not asked for there; Chromium answers from what its audio
+// thread last told it.
+const LATENCY_ASKED_SAFELY = !/\bGecko\/\d/.test(navigator.userAgent);
+
 export function createLive({ soundModule, workletUrl, onFailure }) {
   let audio = null;
   let node = null;
@@ -68,14 +78,16 @@ export function createLive({ soundModule, workletUrl, onFailure }) {
 
   // The context time whose sample the listener hears at `now`
   // (performance.now(), ms): the output timestamp carried forward, never
-  // beyond what has been rendered.
+  // beyond what has been rendered. Where asking for the output latency may
+  // hang the browser (see LATENCY_ASKED_SAFELY), the time rendered less the
+  // base latency.
   function heardTime(now) {
-    const stamp = audio.getOutputTimestamp ? audio.getOutputTimestamp() : null;
+    const stamp = LATENCY_ASKED_SAFELY && audio.getOutputTimestamp ? audio.getOutputTimestamp() : null;
     let time;
     if (stamp && stamp.performanceTime > 0) {
       time = stamp.contextTime + Math.max(0, now - stamp.performanceTime) / 1000;
     } else {
-      time = audio.currentTime - (audio.baseLatency || 0) - (audio.outputLatency || 0);
+      time = audio.currentTime - (audio.baseLatency || 0) - (LATENCY_ASKED_SAFELY ? audio.outputLatency || 0 : 0);
     }
     return Math.min(time, audio.currentTime);
   }

@@ -30,6 +30,8 @@ const statusText = element('status-text');
 const progress = element('progress');
 const retryButton = element('retry');
 const picture = createPicture(canvas);
+// Where the main pointer is a finger, the start button says so.
+if (window.matchMedia && window.matchMedia('(pointer: coarse)').matches) startButton.textContent = 'tap to start';
 
 let intro = null;          // the emscripten module
 let frameRateHz = 0;
@@ -367,6 +369,8 @@ window.mirax = {
   pendingKeys: () => (keys ? keys.pending() : 0),
   level: () => (controls ? controls.level() : null),
   memoryBytes: () => (intro ? intro.HEAPU8.length : 0),
+  // Words of register writes the page holds for a ?frame= check.
+  keptWords: () => (check ? check.keptWords() : 0),
 };
 
 main().catch((error) => fail(error));

@@ -13,15 +13,6 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const status = (page) => page.evaluate(() => window.mirax.status());
 const samples = async (page) => (await page.evaluate(() => window.mirax.workletStats())).samples;
 
-// Headless Firefox, playing through its private PulseAudio, stops answering
-// its driver (even the calls that open a new tab time out) in about half of
-// the runs of this file, in whichever of these checks comes first after a
-// few pages have played; the same checks pass alone and in Chromium every
-// time. Until that is understood they are skipped in Firefox, saying so;
-// MIRAX_FIREFOX_CONTROLS=1 runs them there (to look into the hang).
-const FIREFOX_HANGS = ENGINE === 'firefox' && process.env.MIRAX_FIREFOX_CONTROLS !== '1' &&
-  'the browser stops answering its driver in these live checks now and then (see the top of this file)';
-
 // Samples of the live stream recorded right after a resume.
 const RECORDED_SAMPLES = 4800;
 
@@ -44,7 +35,6 @@ async function started(browser, url) {
 }
 
 test('pause and resume: picture and sound stop together and go on from where they stopped', async (t) => {
-  if (skipIf(t, FIREFOX_HANGS)) return;
   await withPage(async ({ url, browser, folder }) => {
     const page = await started(browser, url);
     const records = [];
@@ -92,7 +82,6 @@ test('pause and resume: picture and sound stop together and go on from where the
 });
 
 test('mute keeps the clock running; mute and volume are kept for the next visit', async (t) => {
-  if (skipIf(t, FIREFOX_HANGS)) return;
   await withPage(async ({ url, browser }) => {
     const page = await started(browser, url);
     await page.$eval('#volume', (input) => {
@@ -120,7 +109,6 @@ test('mute keeps the clock running; mute and volume are kept for the next visit'
 });
 
 test('the end control ends the intro by touch, as Esc does', async (t) => {
-  if (skipIf(t, FIREFOX_HANGS)) return;
   await withPage(async ({ url, browser }) => {
     if (current) await current.close();
     const page = await browser.open();
@@ -128,6 +116,9 @@ test('the end control ends the intro by touch, as Esc does', async (t) => {
     await page.setViewport({ width: 390, height: 844, hasTouch: true, isMobile: ENGINE === 'chromium' });
     await page.goto(url);
     await page.waitForSelector('#start:not([hidden])', { timeout: 30000 });
+    // Firefox's emulated touch screen keeps a fine pointer, so the page
+    // there still says click.
+    if (ENGINE === 'chromium') assert.equal(await page.$eval('#start', (b) => b.textContent), 'tap to start');
     await page.tap('#start');
     await page.waitForFunction(() => window.mirax.status().shown > 20, { timeout: 10000 });
     await page.tap('#end');
@@ -137,7 +128,6 @@ test('the end control ends the intro by touch, as Esc does', async (t) => {
 });
 
 test('the hint of the keys shows at the start and fades; every control has a name', async (t) => {
-  if (skipIf(t, FIREFOX_HANGS)) return;
   await withPage(async ({ url, browser }) => {
     const page = await started(browser, url);
     const hint = await page.$eval('#hint', (element) => ({ text: element.textContent, hidden: element.hidden }));
@@ -152,7 +142,6 @@ test('the hint of the keys shows at the start and fades; every control has a nam
 });
 
 test('in fullscreen Esc reaches the intro where Keyboard Lock is offered, and the page says how to leave', async (t) => {
-  if (skipIf(t, FIREFOX_HANGS)) return;
   await withPage(async ({ url, browser }) => {
     const page = await started(browser, url);
     await page.keyboard.press('f');

@@ -155,9 +155,21 @@ test('a start without a gesture that gets no sound says so, and a real click sta
 // switch does.
 function setHidden(page, states) {
   return page.evaluate((list) => {
+    // As in a hidden tab, no animation frame comes while hidden: those asked
+    // for wait until the tab shows again.
+    if (!window.heldFrames) {
+      const request = window.requestAnimationFrame.bind(window);
+      window.heldFrames = [];
+      window.requestAnimationFrame = (callback) => {
+        if (!document.hidden) return request(callback);
+        window.heldFrames.push(callback);
+        return 0;
+      };
+    }
     for (const hidden of list) {
       Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
       document.dispatchEvent(new Event('visibilitychange'));
+      if (!hidden) for (const callback of window.heldFrames.splice(0)) window.requestAnimationFrame(callback);
     }
   }, states);
 }
@@ -186,8 +198,9 @@ test('hidden is paused whatever the timing: a quick hide-show-hide, a hide right
     await page.click('#start');
     await setHidden(page, [true]);
     // Firefox takes up to about 2 s to open its sound stream (through the
-    // sound server) before the start settles.
-    await page.waitForFunction(() => window.mirax.status().state !== 'starting', { timeout: STARTED_MS });
+    // sound server) before the start settles. Polled by a timer: no
+    // animation frame comes while hidden.
+    await page.waitForFunction(() => window.mirax.status().state !== 'starting', { timeout: STARTED_MS, polling: 100 });
     await sleep(1500);
     const hidden = await status();
     assert.equal(hidden.state, 'paused');
@@ -289,6 +302,7 @@ test('?frame=N keeps no register writes past the frames a sound check uses', asy
         }
       });
       assert.match(String(kept), /kept only up to frame 8192/);
+      assert.equal(await page.evaluate(() => window.mirax.keptWords()), 0, `?frame=${frame} held writes`);
       memory.push(await page.evaluate(() => window.mirax.memoryBytes()));
     }
     assert.equal(memory[1], memory[0], 'the module\'s memory grew with N');

@@ -35,16 +35,7 @@ check)
     esac
     [ -f "$site/index.html" ] || skip "the site was not built (see the test web.site)"
     cd "$here"
-    run() { MIRAX_WEB_SITE=$site MIRAX_CAPTURE=$3 node --test-reporter=tap "$4"; }
-    [ "${MIRAX_BROWSER:-chromium}" = firefox ] || { run "$@"; exit; }
-    # Headless Firefox now and then stops answering its driver in the
-    # middle of a file of live checks (the driver's calls time out after a
-    # minute, see launch.mjs; the same file passes alone and on the next
-    # run): a failed run is run once more, after the first run's output,
-    # and only a second failure counts.
-    run "$@" && exit 0
-    echo "run.sh: the run in Firefox failed; running it once more"
-    run "$@"
+    MIRAX_WEB_SITE=$site MIRAX_CAPTURE=$3 exec node --test-reporter=tap "$4"
     ;;
 *)
     echo "usage: $0 build|check ..." >&2
