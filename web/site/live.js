@@ -82,12 +82,13 @@ export function createLive({ soundModule, workletUrl, onFailure }) {
   // hang the browser (see LATENCY_ASKED_SAFELY), the time rendered less the
   // base latency.
   function heardTime(now) {
-    const stamp = LATENCY_ASKED_SAFELY && audio.getOutputTimestamp ? audio.getOutputTimestamp() : null;
+    if (!LATENCY_ASKED_SAFELY) return audio.currentTime - (audio.baseLatency || 0);
+    const stamp = audio.getOutputTimestamp ? audio.getOutputTimestamp() : null;
     let time;
     if (stamp && stamp.performanceTime > 0) {
       time = stamp.contextTime + Math.max(0, now - stamp.performanceTime) / 1000;
     } else {
-      time = audio.currentTime - (audio.baseLatency || 0) - (LATENCY_ASKED_SAFELY ? audio.outputLatency || 0 : 0);
+      time = audio.currentTime - (audio.baseLatency || 0) - (audio.outputLatency || 0);
     }
     return Math.min(time, audio.currentTime);
   }
