@@ -62,6 +62,11 @@ bool Display::open_window() {
     // costly start-up is skipped and the processor's own path taken at once.
     const char* chosen = SDL_getenv("SDL_RENDER_DRIVER");
     const bool renderer_chosen = chosen && *chosen;
+    // SDL's software renderer draws into the window surface, which would
+    // otherwise be backed by OpenGL too: drawn by the processor that costs
+    // more, and a swap to a window another client destroyed can keep Mesa
+    // busy for seconds before the window's end is seen.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (renderer_chosen || gpu_present()) {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
         if (renderer_ && !renderer_chosen && opengl_in_software()) {
@@ -73,9 +78,6 @@ bool Display::open_window() {
         }
     }
     if (!renderer_ && !renderer_chosen && open_surface()) return true;
-    // SDL's software renderer draws into the window surface, which would
-    // otherwise be backed by OpenGL too.
-    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) return fail("cannot create a renderer");

@@ -130,6 +130,15 @@ fi
 for renderer in "" software; do
   if SDL_RENDER_DRIVER=$renderer start_mirax destroyed; then
     sleep 0.5
+    # The software renderer's window surface is the processor's too: backed
+    # by OpenGL drawn in software, a swap to the destroyed window could keep
+    # Mesa busy for seconds.
+    if [ "$renderer" = software ]; then
+      program_pid=$(ps -o pid= --ppid "$mirax_pid" | tr -d ' ' | head -1)
+      if [ -n "$program_pid" ] && grep -q 'libGL\.so\|_dri\.so' "/proc/$program_pid/maps" 2>/dev/null; then
+        fail "the software renderer draws through OpenGL"
+      fi
+    fi
     xdotool windowclose "$window" || fail "xdotool could not destroy the window"
     for _ in $(seq 50); do kill -0 "$mirax_pid" 2>/dev/null || break; sleep 0.1; done
     kill -0 "$mirax_pid" 2>/dev/null && { fail "destroyed window (${renderer:-surface}): still running after 5 s"; kill -TERM "$mirax_pid"; }
