@@ -1,5 +1,7 @@
 // Offline and installable: a page visited once runs, and ?frame=N hashes,
-// with the network gone; the manifest names an icon the site serves.
+// with the network gone; the manifest names an icon the site serves, and
+// Chromium, which says why it would not offer to install a page, finds no
+// fault in the manifest and no reason.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { launch } from './launch.mjs';
@@ -30,6 +32,14 @@ test('visited once, the page runs and checks frames with the network gone', asyn
     });
     assert.equal(manifest.name, 'mirax');
     assert.equal(manifest.iconSize, manifest.icons[0].sizes);
+    if (browser.engine === 'chromium') {
+      const cdp = await page.createCDPSession();
+      const { errors } = await cdp.send('Page.getAppManifest');
+      assert.deepEqual(errors, [], 'Chromium reads the manifest without errors');
+      const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+      assert.deepEqual(installabilityErrors, [], 'Chromium would offer to install the page');
+      await cdp.detach();
+    }
     const online = await hashOf(page, `${server.url}index.html?frame=388`);
 
     await server.cut();
