@@ -11,7 +11,7 @@ packages=(
   cmake g++ make ninja-build pkg-config dpkg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libasound2-dev libx11-dev libpng-dev libadplug-dev libsndfile1-dev
-  xvfb xdotool imagemagick x11-apps
+  xvfb xdotool imagemagick x11-apps procps
   adplay sox dosbox mtools clang ffmpeg
   console-setup-linux
   emscripten chromium firefox-esr pulseaudio
