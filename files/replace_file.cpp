@@ -17,13 +17,6 @@ namespace {
 // Symlinks followed before giving up, as the kernel does (ELOOP).
 constexpr int MAX_SYMLINK_HOPS = 40;
 
-std::string parent_of(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 // Writes all of `count` bytes to `fd`; returns 0 or the errno.
 int write_all(int fd, const void* bytes, size_t count) {
     const uint8_t* at = static_cast<const uint8_t*>(bytes);
@@ -38,6 +31,13 @@ int write_all(int fd, const void* bytes, size_t count) {
 }
 
 }  // namespace
+
+std::string parent_of(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
 
 std::string resolve_output_target(const std::string& path, OutputTarget& target) {
     std::string real = path;

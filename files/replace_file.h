@@ -31,6 +31,10 @@ struct OutputTarget {
 // made: NAME.tmpPID, so that two processes writing one name never share it.
 std::string temporary_path_beside(const std::string& real_path);
 
+// The folder that holds `path`: "." for a bare name, "/" for a name in the
+// root.
+std::string parent_of(const std::string& path);
+
 // Follows symlinks and checks that `path` can take an output: a regular
 // file or nothing in a directory that may be written, or a character
 // device or FIFO that may be written. Creates nothing. Returns "" or the

@@ -1,6 +1,7 @@
 #include "apps/capture/ffmpeg_command.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 #include "files/path_extension.h"
 #include "picture/sharp_scale.h"
@@ -44,16 +45,17 @@ void append(std::vector<std::string>& args, const char* const (&more)[N]) {
     for (const char* a : more) args.push_back(a);
 }
 
+void append(std::vector<std::string>& args, std::initializer_list<const char*> more) {
+    for (const char* a : more) args.push_back(a);
+}
+
 bool is_mp4(const VideoSettings& settings) { return lower_extension(settings.path) == ".mp4"; }
 
 // The sound input's description: raw, so ffmpeg need not probe it.
 void append_sound_input(std::vector<std::string>& args, const VideoSettings& settings, const std::string& input) {
-    for (const char* a : {"-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "1024", "-f", "s16le",
-                          "-ar"}) {
-        args.push_back(a);
-    }
+    append(args, {"-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "1024", "-f", "s16le", "-ar"});
     args.push_back(std::to_string(settings.audio_rate_hz));
-    for (const char* a : {"-ac", "1", "-i"}) args.push_back(a);
+    append(args, {"-ac", "1", "-i"});
     args.push_back(input);
 }
 
@@ -122,19 +124,17 @@ std::vector<std::string> encode_command(const VideoSettings& settings, const std
     // reading on, while the sound only comes with the frames.
     std::vector<std::string> args;
     append(args, QUIET_ARGS);
-    for (const char* a : {"-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "64", "-f", "rawvideo",
-                          "-pix_fmt", "rgb24", "-s"}) {
-        args.push_back(a);
-    }
+    append(args, {"-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "64", "-f", "rawvideo",
+                  "-pix_fmt", "rgb24", "-s"});
     args.push_back(size);
     args.push_back("-framerate");
     args.push_back(rate);
     args.push_back("-i");
     args.push_back("pipe:0");
     if (!stretch) append_sound_input(args, settings, "pipe:3");
-    for (const char* a : {"-map", "0:v"}) args.push_back(a);
+    append(args, {"-map", "0:v"});
     if (!stretch) {
-        for (const char* a : {"-map", "1:a"}) args.push_back(a);
+        append(args, {"-map", "1:a"});
     }
     args.push_back("-vf");
     args.push_back(sharp_scale_filter(settings));
@@ -145,7 +145,7 @@ std::vector<std::string> encode_command(const VideoSettings& settings, const std
     }
     append(args, COLOUR_TAGS);
     if (stretch) {
-        for (const char* a : {"-an", "-f", is_mp4(settings) ? "mp4" : "webm"}) args.push_back(a);
+        append(args, {"-an", "-f", is_mp4(settings) ? "mp4" : "webm"});
     } else {
         append_sound_output(args, settings);
     }
@@ -159,10 +159,10 @@ std::vector<std::string> join_command(const VideoSettings& settings, const std::
                                       const std::string& sound_path, const std::string& output) {
     std::vector<std::string> args;
     append(args, QUIET_ARGS);
-    for (const char* a : {"-f", "concat", "-safe", "0", "-i"}) args.push_back(a);
+    append(args, {"-f", "concat", "-safe", "0", "-i"});
     args.push_back("file:" + list_path);
     append_sound_input(args, settings, "file:" + sound_path);
-    for (const char* a : {"-map", "0:v", "-map", "1:a", "-c:v", "copy"}) args.push_back(a);
+    append(args, {"-map", "0:v", "-map", "1:a", "-c:v", "copy"});
     append_sound_output(args, settings);
     args.push_back("file:" + output);
     return args;

@@ -105,12 +105,8 @@ std::string VideoEncoder::join(const VideoSettings& settings, const std::vector<
 std::string VideoEncoder::start(const std::vector<std::string>& args, bool feeds) {
     const std::string ffmpeg = settings_.ffmpeg_path.empty() ? find_ffmpeg() : settings_.ffmpeg_path;
     const std::string error = child_.start(ffmpeg, args, feeds, feeds && settings_.stretch_path.empty());
-    if (!error.empty()) {
-        abort();
-        return error;
-    }
-    running_ = true;
-    return {};
+    if (!error.empty()) abort();
+    return error;
 }
 
 std::string VideoEncoder::add_frame(const uint8_t* rgb) {
@@ -186,9 +182,13 @@ int64_t VideoEncoder::output_size() const {
     return ::stat(output_path_.c_str(), &st) == 0 ? int64_t(st.st_size) : -1;
 }
 
+uint64_t VideoEncoder::bytes_seen() const {
+    return std::max<uint64_t>(bytes_seen_, uint64_t(std::max<int64_t>(output_size(), 0)));
+}
+
 void VideoEncoder::note_size() {
     if (output_path_.empty()) return;
-    bytes_seen_ = std::max<uint64_t>(bytes_seen_, uint64_t(std::max<int64_t>(output_size(), 0)));
+    bytes_seen_ = bytes_seen();
 }
 
 void VideoEncoder::remove_joined_parts() {
@@ -238,8 +238,6 @@ std::string VideoEncoder::wait_for_exit(const std::function<void()>& tick) {
 // Stops and reaps ffmpeg (if it still runs), removes the file and returns
 // the error line: `what`, then the first line ffmpeg printed.
 std::string VideoEncoder::failed(const std::string& what) {
-    video_.clear();
-    audio_.clear();
     const std::string description = child_.stop(FAILURE_GRACE_MS);
     // Whatever is left to read has been written by now.
     child_.read_messages();
@@ -253,12 +251,10 @@ std::string VideoEncoder::failed(const std::string& what) {
 }
 
 std::string VideoEncoder::close(const std::function<void()>& tick) {
-    if (!running_ || !child_.running()) return "video encoder is not open";
+    if (!child_.running()) return "video encoder is not open";
     std::string error = pump(true);
     if (!error.empty()) return error;
     child_.close_inputs();
-    video_.clear();
-    audio_.clear();
     error = wait_for_exit(tick);
     if (!error.empty()) return error;
     const bool stretch = !settings_.stretch_path.empty();
@@ -267,7 +263,6 @@ std::string VideoEncoder::close(const std::function<void()>& tick) {
         const std::string wrong = video_container_error(output_path_, lower_extension(settings_.path));
         if (!wrong.empty()) return failed("ffmpeg wrote an incomplete file (" + wrong + ")");
     }
-    running_ = false;
     list_.remove();
     joined_.clear();
     // A stretch stays under its temporary name until the encoder goes.
@@ -279,13 +274,12 @@ std::string VideoEncoder::close(const std::function<void()>& tick) {
 }
 
 void VideoEncoder::abort() {
-    running_ = false;
     list_.remove();
     video_.clear();
     audio_.clear();
     child_.stop(0);
     note_size();
-    if (stretch_slot_ >= 0 || !settings_.stretch_path.empty()) {
+    if (!settings_.stretch_path.empty()) {
         if (!output_path_.empty()) ::unlink(output_path_.c_str());
         forget_on_exit(stretch_slot_);
         stretch_slot_ = -1;

@@ -60,8 +60,8 @@ public:
     // The size of that file now, or -1.
     int64_t output_size() const;
     // The largest size the file was seen to have, also after a failure
-    // removed it.
-    uint64_t bytes_seen() const { return bytes_seen_; }
+    // removed it, and its size now if that is larger.
+    uint64_t bytes_seen() const;
 
 private:
     // Data waiting for one pipe: whole pieces as they were handed in, and
@@ -94,7 +94,6 @@ private:
     std::string output_path_;  // what ffmpeg writes
     int stretch_slot_ = -1;    // a stretch's file, removed on a signal
     ChildProcess child_;
-    bool running_ = false;  // between a successful open() or join() and close()
     ScratchFile list_;      // join()'s list of the stretches
     std::vector<JoinedPart> joined_;
     uint64_t bytes_seen_ = 0;

@@ -113,10 +113,8 @@ std::string VideoRecording::open() {
     OutputTarget target;
     std::string error = resolve_output_target(settings_.path, target);
     if (!error.empty()) return settings_.path + ": " + error;
-    const size_t slash = target.real_path.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "." : target.real_path.substr(0, slash + 1);
     struct statvfs fs {};
-    if (::statvfs(dir.c_str(), &fs) == 0) free_bytes_ = uint64_t(fs.f_bavail) * fs.f_frsize;
+    if (::statvfs(parent_of(target.real_path).c_str(), &fs) == 0) free_bytes_ = uint64_t(fs.f_bavail) * fs.f_frsize;
     // A device or FIFO takes the video as ffmpeg writes it: one piece.
     const bool splittable = target.replace;
     const uint32_t frames = options_.last_frame + 1;  // frames 0..last_frame
