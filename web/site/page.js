@@ -64,10 +64,9 @@ function fail(error, retry = () => window.location.reload()) {
   if (live) live.stop();
   if (controls) controls.show(false);
   startButton.hidden = true;
+  say(`mirax: ${error.message || error}`);
   statusBox.className = 'failed';
-  statusText.textContent = `mirax: ${error.message || error}`;
   progress.hidden = true;
-  statusBox.hidden = false;
   retryButton.hidden = false;
   retryButton.onclick = () => {
     retryButton.hidden = true;

@@ -74,5 +74,5 @@ export function createPicture(canvas) {
     window.addEventListener('resize', layout);
   }
 
-  return { start, layout, follow, show, pixels, context };
+  return { start, follow, show, pixels, context };
 }

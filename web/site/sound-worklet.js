@@ -19,8 +19,7 @@ class MiraxSound extends AudioWorkletProcessor {
     this.chip.sound_start(sampleRate);
     this.blockSamples = this.chip.sound_block_samples();
     this.block = null;      // the chip's output block, a view of its memory
-    this.blockAt = 0;       // the next sample of the block to hand out
-    this.blockLength = 0;
+    this.blockAt = this.blockSamples; // the next sample of the block to hand out: none yet
     this.pending = [];
     this.offset = 0;
     this.samples = 0;
@@ -60,7 +59,6 @@ class MiraxSound extends AudioWorkletProcessor {
       this.block = new Float32Array(this.chip.memory.buffer, this.chip.sound_output(), this.blockSamples);
     }
     this.blockAt = 0;
-    this.blockLength = this.blockSamples;
   }
 
   process(inputs, outputs) {
@@ -71,8 +69,8 @@ class MiraxSound extends AudioWorkletProcessor {
     const channels = outputs[0];
     const count = channels[0].length;
     for (let done = 0; done < count;) {
-      if (this.blockAt === this.blockLength) this.renderBlock();
-      const n = Math.min(count - done, this.blockLength - this.blockAt);
+      if (this.blockAt === this.blockSamples) this.renderBlock();
+      const n = Math.min(count - done, this.blockSamples - this.blockAt);
       const part = this.block.subarray(this.blockAt, this.blockAt + n);
       for (const channel of channels) channel.set(part, done);
       this.blockAt += n;

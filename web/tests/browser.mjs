@@ -26,16 +26,15 @@ after(async () => {
   await server?.close();
 });
 
-// Runs `use({ url, browser, chromium, folder })` with the file's browser
-// (`chromium` names the same object, whichever the engine) and a temporary
-// folder. The test fails on any console error or page error reported
+// Runs `use({ url, browser, folder })` with the file's browser and a
+// temporary folder. The test fails on any console error or page error reported
 // meanwhile, except those matching one of `allowErrors` (for checks that
 // provoke them on purpose).
 export async function withPage(use, { allowErrors = [] } = {}) {
   session ??= startSession();
   const { server, browser } = await session;
   browser.errors.length = 0;
-  const result = await withTemporaryFolder((folder) => use({ url: server.url, browser, chromium: browser, folder }));
+  const result = await withTemporaryFolder((folder) => use({ url: server.url, browser, folder }));
   const unexpected = browser.errors.filter((error) => !allowErrors.some((pattern) => pattern.test(error)));
   browser.errors.length = 0;
   if (unexpected.length > 0) throw new Error(`console or page errors:\n${unexpected.join('\n')}`);

@@ -6,10 +6,10 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { ENGINE, capture, skipIf, withPage } from './browser.mjs';
 import { readWav } from './files.mjs';
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const status = (page) => page.evaluate(() => window.mirax.status());
 const samples = async (page) => (await page.evaluate(() => window.mirax.workletStats())).samples;
 

@@ -6,11 +6,11 @@
 // keeps its memory flat.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { launch } from './launch.mjs';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { ENGINE, launch } from './launch.mjs';
 import { serveFaulty } from './faulty_server.mjs';
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const firefox = process.env.MIRAX_BROWSER === 'firefox';
+const firefox = ENGINE === 'firefox';
 // How long a start may take: Firefox opens its sound stream through the
 // sound server, which takes seconds when other checks run beside it.
 const STARTED_MS = 20000;

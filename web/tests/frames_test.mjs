@@ -16,10 +16,10 @@ const FRAMES = [
 ];
 
 test('?frame=N hashes the same pixels as mirax-capture --png', async () => {
-  await withPage(async ({ url, chromium, folder }) => {
+  await withPage(async ({ url, browser, folder }) => {
     const last = Math.max(...FRAMES.map(([frame]) => frame));
     capture(['--frames', String(last), '--png', folder]);
-    const page = await chromium.open();
+    const page = await browser.open();
     for (const [frame, what] of FRAMES) {
       const png = readPng(join(folder, `frame-${String(frame).padStart(6, '0')}.png`));
       assert.equal(png.width * png.height, 320 * 200);
@@ -33,8 +33,8 @@ test('?frame=N hashes the same pixels as mirax-capture --png', async () => {
 });
 
 test('?frame= with a value that is not a frame number says so on the page', async () => {
-  await withPage(async ({ url, chromium }) => {
-    const page = await chromium.open(`${url}index.html?frame=-3`);
+  await withPage(async ({ url, browser }) => {
+    const page = await browser.open(`${url}index.html?frame=-3`);
     await page.waitForSelector('#message:not([hidden])');
     const text = await page.$eval('#message', (element) => element.textContent);
     assert.match(text, /bad frame '-3'/);

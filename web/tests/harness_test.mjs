@@ -2,6 +2,7 @@
 // with its text in either engine, so that "no console errors" means none.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { withPage } from './browser.mjs';
 
 test('a console error and an uncaught error fail the check, each with its message', async () => {
@@ -14,7 +15,7 @@ test('a console error and an uncaught error fail the check, each with its messag
         throw new Error('thrown on purpose');
       });
     });
-    await new Promise((resolve) => setTimeout(resolve, 500));
+    await sleep(500);
     await page.close();
   });
   await assert.rejects(provoke, (error) => {
@@ -28,7 +29,7 @@ test('errors a check expects are let through', async () => {
   await withPage(async ({ url, browser }) => {
     const page = await browser.open(`${url}index.html?frame=0`);
     await page.evaluate(() => console.error('expected here'));
-    await new Promise((resolve) => setTimeout(resolve, 300));
+    await sleep(300);
     await page.close();
   }, { allowErrors: [/expected here/] });
 });

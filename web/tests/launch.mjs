@@ -9,6 +9,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
 import puppeteer from 'puppeteer-core';
 
 export const ENGINES = ['chromium', 'firefox'];
@@ -100,7 +101,7 @@ async function startSoundServer() {
   server.unref();
   server.stdin.unref();
   for (let i = 0; i < 100 && !existsSync(socket) && server.exitCode === null; ++i) {
-    await new Promise((resolve) => setTimeout(resolve, 50));
+    await sleep(50);
   }
   const stop = () => {
     server.stdin.end();

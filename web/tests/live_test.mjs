@@ -5,6 +5,7 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { test } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { capture, skipIf, withPage } from './browser.mjs';
 import { readPng } from './files.mjs';
 
@@ -12,7 +13,6 @@ const FRAME_RATE_HZ = 25175000 / (800 * 449);
 const MEASURED_S = 10;
 const SETTLE_S = 2;
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const status = (page) => page.evaluate(() => window.mirax.status());
 
 // Frames a second from (time ms, frame) pairs: the least-squares slope.
@@ -52,9 +52,9 @@ async function shownPicture(page, width, height) {
 }
 
 test('the live page', async (t) => {
-  await withPage(async ({ url, chromium, folder }) => {
-    if (skipIf(t, !chromium.liveSound && 'its AudioContext runs only with a sound server, and pulseaudio is not installed')) return;
-    const page = await chromium.open(url);
+  await withPage(async ({ url, browser, folder }) => {
+    if (skipIf(t, !browser.liveSound && 'its AudioContext runs only with a sound server, and pulseaudio is not installed')) return;
+    const page = await browser.open(url);
 
     await t.test('opens on the scene, still, with one click-to-start overlay', async () => {
       await page.waitForSelector('#start:not([hidden])', { timeout: 30000 });
@@ -94,7 +94,7 @@ test('the live page', async (t) => {
     });
 
     await t.test('a hidden tab pauses picture and sound and resumes without catching up', async () => {
-      const other = await chromium.browser.newPage();
+      const other = await browser.browser.newPage();
       await other.bringToFront();
       await page.waitForFunction(() => document.hidden);
       await sleep(200);

@@ -8,13 +8,13 @@
 //
 //   node measure_page.mjs SITE_DIR SECONDS PID_FILE FRAMES_FILE WIDTH HEIGHT RATIO
 import { appendFileSync, writeFileSync } from 'node:fs';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { launch, serve } from './launch.mjs';
 
 const [site, seconds, pidFile, framesFile, width, height, ratio] = process.argv.slice(2);
 const started = Date.now();
 const cssWidth = Number(width) / Number(ratio);
 const cssHeight = Number(height) / Number(ratio);
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const server = await serve(site);
 const chromium = await launch({
   engine: 'chromium',

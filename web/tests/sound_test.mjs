@@ -35,7 +35,7 @@ async function renderInPage(rate, samples) {
 }
 
 test('10 s through the worklet equal mirax-capture --wav --rate 48000', async () => {
-  await withPage(async ({ url, chromium, folder }) => {
+  await withPage(async ({ url, browser, folder }) => {
     const wavPath = join(folder, 'tune.wav');
     capture(['--frames', String(FRAMES), '--wav', wavPath, '--rate', String(RATE_HZ)]);
     const wav = readWav(wavPath);
@@ -43,7 +43,7 @@ test('10 s through the worklet equal mirax-capture --wav --rate 48000', async ()
     const samples = RATE_HZ * SECONDS;
     assert.ok(wav.samples.length >= samples, `the WAV holds ${wav.samples.length} samples`);
 
-    const page = await chromium.open(`${url}index.html?frame=${FRAMES}`);
+    const page = await browser.open(`${url}index.html?frame=${FRAMES}`);
     await page.waitForSelector('#screen[data-frame-sha256]', { timeout: 30000 });
     const encoded = await page.evaluate(renderInPage, RATE_HZ, samples);
     const bytes = Buffer.from(encoded, 'base64');
