@@ -30,7 +30,7 @@ trial() {
   dosbox_run "$dir" "$1" $((FRAMES / 20 + 120)) || true
   local t
   t=$(tr -d '\r' < "$dir/TIMING.TXT" 2>/dev/null || echo "")
-  field() { echo "$t" | awk -v k="$1" '{ for (i = 1; i < NF; ++i) if ($i == k) print $(i + 1) }'; }
+  field() { timing_field "$t" "$1"; }
   if [ "$(field frames)" = "$FRAMES" ]; then
     echo "$1 $(field overruns) $(field max_work_ticks) $(field max_work_frame)"
   else

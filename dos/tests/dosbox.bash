@@ -80,3 +80,7 @@ run_and_record() {  # run_and_record "COMMAND LINE" FILE
   printf '%s\r\nif errorlevel 1 goto bad%s\r\necho RC=0 > %s\r\ngoto end%s\r\n:bad%s\r\necho RC=FAIL > %s\r\n:end%s\r\n' \
     "$1" "$2" "$2" "$2" "$2" "$2" "$2"
 }
+
+# timing_field TEXT KEY: the value after KEY in the probe's TIMING.TXT line
+# ("frames 300 overruns 0 max_work_ticks ...").
+timing_field() { echo "$1" | awk -v k="$2" '{ for (i = 1; i < NF; ++i) if ($i == k) print $(i + 1) }'; }

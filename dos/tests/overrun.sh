@@ -39,7 +39,7 @@ failures=0
 for entry in "${CASES[@]}"; do
   IFS='|' read -r name ticks overruns <<<"$entry"
   timing=$(tr -d '\r' < "$WORK/c/T$name.TXT" 2>/dev/null || echo "")
-  field() { echo "$timing" | awk -v k="$1" '{ for (i = 1; i < NF; ++i) if ($i == k) print $(i + 1) }'; }
+  field() { timing_field "$timing" "$1"; }
   got=$(field overruns)
   work=$(field max_work_ticks)
   echo "$name (keyboard read at $ticks ticks): $timing"

@@ -28,7 +28,7 @@ dosbox_run "$WORK/c" "$CYCLES" $((FRAMES / 20 + 60)) || status=$?
 grep -q "RC=0" "$WORK/c/RC.TXT" 2>/dev/null || { echo "FAIL: no return code 0"; exit 1; }
 timing=$(tr -d '\r' < "$WORK/c/TIMING.TXT")
 echo "at cycles=fixed $CYCLES: $timing"
-field() { echo "$timing" | awk -v k="$1" '{ for (i = 1; i < NF; ++i) if ($i == k) print $(i + 1) }'; }
+field() { timing_field "$timing" "$1"; }
 [ "$(field frames)" = "$FRAMES" ] || { echo "FAIL: $(field frames) of $FRAMES frames ran"; exit 1; }
 [ "$(field overruns)" = "0" ] || { echo "FAIL: $(field overruns) frames overran their refresh period"; exit 1; }
 echo "no frame overran; the longest frame's work took $(field max_work_ticks) of 17025 timer ticks (frame $(field max_work_frame))"

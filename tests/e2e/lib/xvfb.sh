@@ -1,5 +1,10 @@
 # Sourced by the window tests.
-#
+
+# Whether display N has its socket and is held by our server ($xvfb_pid).
+xvfb_serves() {
+  [ -S "/tmp/.X11-unix/X$1" ] && [ "$(tr -d ' ' <"/tmp/.X$1-lock" 2>/dev/null)" = "$xvfb_pid" ]
+}
+
 # start_xvfb FIRST LAST [WIDTHxHEIGHT] starts a private Xvfb with a screen
 # of that size (default 1024x768) on the first free display number in
 # FIRST..LAST, logging to $work/xvfb.log, and sets `display`, `xvfb_pid`
@@ -18,12 +23,11 @@ start_xvfb() {
     Xvfb ":$n" -screen 0 "${screen}x24" -nolisten tcp -noreset +iglx >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 100); do
-      [ -S "/tmp/.X11-unix/X$n" ] && [ "$(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xvfb_pid" ] && break
+      xvfb_serves "$n" && break
       kill -0 "$xvfb_pid" 2>/dev/null || break
       sleep 0.1
     done
-    if kill -0 "$xvfb_pid" 2>/dev/null && [ "$(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xvfb_pid" ] &&
-       [ -S "/tmp/.X11-unix/X$n" ]; then
+    if kill -0 "$xvfb_pid" 2>/dev/null && xvfb_serves "$n"; then
       display=$n
       break
     fi
