@@ -88,9 +88,17 @@ grep -qF "cannot write t.wav: File too large" "$work/err" || fail "ulimit -f: me
 # --- A memory limit: tests/e2e/capture_memory_limit.sh ----------------------
 
 # --- Signals: temporary files removed, ffmpeg reaped, 128+N -------------------
+# Whether each of the globs GLOBS (separated by spaces) matches in DIR.
+all_there() {
+    local dir=$1 globs glob
+    read -ra globs <<< "$2"
+    for glob in "${globs[@]}"; do
+        compgen -G "$dir/$glob" > /dev/null || return 1
+    done
+}
 # run_and_signal SIGNAL DIR READY ARGS...: starts the capture in DIR, sends
-# the signal once a file matching READY exists there, wants status 128+N and no
-# temporary file left.
+# the signal once a file matching each glob of READY exists there, wants
+# status 128+N and no temporary file left.
 run_and_signal() {
     local signal=$1 dir=$2 ready=$3 number
     shift 3
@@ -99,10 +107,10 @@ run_and_signal() {
     (cd "$dir" && exec env --default-signal=INT "$capture" --quiet "$@" 2> "$work/err") &
     local pid=$!
     for _ in $(seq 200); do
-        compgen -G "$dir/$ready" > /dev/null && break
+        all_there "$dir" "$ready" && break
         sleep 0.05
     done
-    compgen -G "$dir/$ready" > /dev/null || fail "$signal $*: $ready did not appear"
+    all_there "$dir" "$ready" || fail "$signal $*: $ready did not appear"
     kill -"$signal" "$pid"
     wait "$pid"
     local rc=$?
@@ -117,10 +125,12 @@ run_and_signal TERM "$work/sig-png" D/frame-000100.png --frames 100000 --png D
 # ffmpeg (a stand-in that reads and never ends) is killed and reaped.
 mkdir "$work/bin"
 ln -s "$fake_ffmpeg" "$work/bin/ffmpeg"
+# The signal comes once the temporary is there and the stand-in has
+# started (it writes its PID first).
 export FAKE_FFMPEG_PID_FILE=$work/ffmpeg.pid
-PATH=$work/bin:$PATH FAKE_FFMPEG_MODE=never-exits \
-    run_and_signal TERM "$work/sig-video" "v.webm.tmp*" --frames 100000 --size 4x4 --video v.webm
-pid=$(cat "$FAKE_FFMPEG_PID_FILE" 2> /dev/null)
+PATH=$work/bin:$PATH FAKE_FFMPEG_MODE=never-exits FAKE_FFMPEG_PID_FILE=$work/sig-video/ffmpeg.pid \
+    run_and_signal TERM "$work/sig-video" "v.webm.tmp* ffmpeg.pid" --frames 100000 --size 4x4 --video v.webm
+pid=$(cat "$work/sig-video/ffmpeg.pid" 2> /dev/null)
 [ -n "$pid" ] || fail "the stand-in ffmpeg did not start"
 [ -n "$pid" ] && kill -0 "$pid" 2> /dev/null && fail "ffmpeg $pid outlived the capture"
 # all_reaped WHAT: every ffmpeg named in the PID file has ended.
