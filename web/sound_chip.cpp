@@ -1,7 +1,8 @@
 // The page's sound card, compiled to a standalone WebAssembly module (no
 // imports) that the AudioWorklet runs: Nuked OPL3 driven as AdPlug's
 // CNemuopl drives it (buffered register writes, stereo mixed to mono by
-// halving the sum), fed with frame-stamped register writes that it plays at
+// halving the sum), through its first register bank only, as an OPL2 is
+// (opl_bank_one.c), fed with frame-stamped register writes that it plays at
 // the sample where their frame begins, exactly as mirax-capture renders its
 // WAV.
 //
@@ -18,9 +19,7 @@
 #include "sound/dc_blocker.h"
 #include "sound/sound_timing.h"
 
-extern "C" {
-#include "nukedopl.h"
-}
+#include "web/opl_bank_one.h"
 
 namespace {
 
@@ -29,7 +28,7 @@ constexpr uint32_t QUEUE_WRITES = 1u << 14;  // a power of two: the indices wrap
 
 struct QueuedWrite {
     uint32_t frame = 0;
-    uint8_t reg = 0;
+    uint8_t reg = 0;  // 00h..FFh: the first bank, all an OPL2 has
     uint8_t value = 0;
 };
 
@@ -54,7 +53,7 @@ SoundStream stream;
 // two sides of the chip.
 void render_samples(uint32_t offset, uint32_t count) {
     if (count == 0) return;
-    OPL3_GenerateStream(&stream.chip, stream.stereo, count);
+    opl_bank_one_stream(&stream.chip, stream.stereo, count);
     for (uint32_t i = 0; i < count; ++i) {
         int16_t mono = int16_t((int32_t(stream.stereo[2 * i]) + stream.stereo[2 * i + 1]) >> 1);
         stream.output[offset + i] = float(stream.output_stage.step(mono)) * (1.0f / 32768.0f);
@@ -98,7 +97,7 @@ __attribute__((export_name("sound_render"))) void sound_render(uint32_t count) {
             if (due >= end) break;
             if (due > stream.position) break;
             if (due < stream.position) ++stream.late_writes;
-            OPL3_WriteRegBuffered(&stream.chip, w.reg, w.value);
+            opl_bank_one_write(&stream.chip, w.reg, w.value);
             ++stream.head;
         }
         uint64_t stop = end;

@@ -5,6 +5,7 @@
 #
 #   web/tests/run.sh build SITE_DIR GENERATED_DIR WORK_DIR
 #   web/tests/run.sh check SITE_DIR CAPTURE TEST.mjs
+#   web/tests/run.sh module MODULES_DIR TEST.mjs   (node alone, no browser)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -17,6 +18,11 @@ build)
     command -v emcmake >/dev/null || skip "emscripten is not installed (scripts/install-deps.sh installs it)"
     rm -rf "$site"
     MIRAX_GENERATED_DIR=$3 MIRAX_WEB_WORK_DIR=$4 "$root/scripts/build-web.sh" "$site"
+    ;;
+module)
+    command -v node >/dev/null || skip "node is not installed"
+    [ -f "$site/sound.wasm" ] || skip "the site was not built (see the test web.site)"
+    MIRAX_WEB_MODULES=$site exec node --test-reporter=tap "$3"
     ;;
 check)
     command -v node >/dev/null || skip "node is not installed"
@@ -38,7 +44,7 @@ check)
     MIRAX_WEB_SITE=$site MIRAX_CAPTURE=$3 exec node --test-reporter=tap "$4"
     ;;
 *)
-    echo "usage: $0 build|check ..." >&2
+    echo "usage: $0 build|check|module ..." >&2
     exit 2
     ;;
 esac
