@@ -20,9 +20,10 @@ build)
     MIRAX_GENERATED_DIR=$3 MIRAX_WEB_WORK_DIR=$4 "$root/scripts/build-web.sh" "$site"
     ;;
 module)
+    modules=$2
     command -v node >/dev/null || skip "node is not installed"
-    [ -f "$site/sound.wasm" ] || skip "the site was not built (see the test web.site)"
-    MIRAX_WEB_MODULES=$site exec node --test-reporter=tap "$3"
+    [ -f "$modules/sound.wasm" ] || skip "the site was not built (see the test web.site)"
+    MIRAX_WEB_MODULES=$modules exec node --test-reporter=tap "$3"
     ;;
 check)
     command -v node >/dev/null || skip "node is not installed"
