@@ -66,15 +66,17 @@ for f in "$root"/web/site/*.html "$root"/web/site/*.js "$root"/web/site/*.webman
 done
 files+=("$icon" "$work"/wasm/intro.js "$work"/wasm/intro.wasm "$work"/wasm/sound.wasm)
 version=$(cat "${files[@]}" | sha256sum | cut -c1-16)
-sed "s/@SITE_VERSION@/$version/" "$root/web/site/sw.js" >"$work/sw.js"
+site_name() { local name; name=$(basename "$1"); [ "$name" != mirax-icon.png ] || name=icon.png; echo "$name"; }
+names=()
+for f in "${files[@]}"; do names+=("$(site_name "$f")"); done
+sed -e "s/@SITE_VERSION@/$version/" -e "s/@SITE_FILES@/${names[*]}/" "$root/web/site/sw.js" >"$work/sw.js"
 files+=("$work/sw.js")
 # Each file is put in place whole: written under a temporary name, renamed.
 # The page's own scripts go without their whole-line comments, which are
 # for the reader of the sources (a quarter of their gzipped size).
 mkdir -p "$out"
 for f in "${files[@]}"; do
-    name=$(basename "$f")
-    [ "$name" != mirax-icon.png ] || name=icon.png
+    name=$(site_name "$f")
     case $f in
         "$root"/web/site/*.js | "$work"/sw.js) sed -E '/^[[:space:]]*\/\/( |$)/d' "$f" >"$out/$name.part" ;;
         *) cp "$f" "$out/$name.part" ;;

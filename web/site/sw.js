@@ -1,12 +1,11 @@
 // Keeps the site's files, so that a page visited once runs without the
-// network. The build writes the site's version (a digest of its files) in
-// place of the marker below, so a changed site installs afresh and the
-// previous copy is dropped once the new one is active.
+// network. The build writes the site's version (a digest of its files) and
+// the names of its files, space-separated, in place of the markers below,
+// so a changed site installs afresh and the previous copy is dropped once
+// the new one is active.
 const VERSION = '@SITE_VERSION@';
 const CACHE = `mirax-${VERSION}`;
-const FILES = ['./', 'index.html', 'page.js', 'check.js', 'controls.js', 'exit-screen.js', 'keys.js', 'live.js',
-  'loader.js', 'offline.js', 'picture.js', 'sound-worklet.js', 'intro.js', 'intro.wasm', 'sound.wasm',
-  'manifest.webmanifest', 'icon.png'];
+const FILES = ['./', ...'@SITE_FILES@'.split(' ')];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(CACHE)
