@@ -3,6 +3,8 @@
 // Suspending the context stops both; resuming goes on from the very sample
 // where it stopped.
 
+import { GECKO } from './engine.js';
+
 // How long a browser may take to start the sound or the worklet's stream.
 export const AUDIO_START_TIMEOUT_MS = 4000;
 
@@ -22,7 +24,7 @@ function within(promise, ms, what) {
 // with PulseAudio, in about every second run of five page starts). Its
 // latency is not asked for there; Chromium answers from what its audio
 // thread last told it.
-const LATENCY_ASKED_SAFELY = !/\bGecko\/\d/.test(navigator.userAgent);
+const LATENCY_ASKED_SAFELY = !GECKO;
 
 export function createLive({ soundModule, workletUrl, onFailure }) {
   let audio = null;

@@ -5,9 +5,16 @@
 // No pixel is blended, the canvas never grows with the screen, and the
 // compositor's step is the cheap one. The canvas is desynchronized: where
 // the browser composites in software, that spares a copy of every frame.
+//
+// The frames are opaque, so the canvas's alpha channel changes nothing on
+// the screen, only the cost: where they composite in software, Chromium
+// shows a canvas with one for 7% less of the page's CPU than an opaque
+// canvas, Firefox for 7% more. Each gets its cheaper kind.
+
+import { GECKO } from './engine.js';
 
 export function createPicture(canvas) {
-  const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
+  const context = canvas.getContext('2d', { alpha: !GECKO, desynchronized: true });
   let image = null; // an ImageData over the module's memory, kept while that stays the same
   let ratioQuery = null;
 
