@@ -15,7 +15,6 @@
 #include "nukedopl.c"
 
 // Declared for C++ in opl_bank_one.h.
-void opl_bank_one_write(opl3_chip *chip, Bit8u reg, Bit8u value);
 void opl_bank_one_stream(opl3_chip *chip, Bit16s *stereo, Bit32u samples);
 
 // OPL3_Generate without the second bank's operators and channels.
@@ -149,9 +148,4 @@ void opl_bank_one_stream(opl3_chip *chip, Bit16s *stereo, Bit32u samples)
                               + chip->samples[1] * chip->samplecnt) / chip->rateratio);
         chip->samplecnt += 1 << RSM_FRAC;
     }
-}
-
-void opl_bank_one_write(opl3_chip *chip, Bit8u reg, Bit8u value)
-{
-    OPL3_WriteRegBuffered(chip, reg, value);
 }

@@ -28,7 +28,7 @@ constexpr uint32_t QUEUE_WRITES = 1u << 14;  // a power of two: the indices wrap
 
 struct QueuedWrite {
     uint32_t frame = 0;
-    uint8_t reg = 0;  // 00h..FFh: the first bank, all an OPL2 has
+    uint8_t reg = 0;  // 00h..FFh: the first bank, all an OPL2 has (see opl_bank_one.c)
     uint8_t value = 0;
 };
 
@@ -97,7 +97,7 @@ __attribute__((export_name("sound_render"))) void sound_render(uint32_t count) {
             if (due >= end) break;
             if (due > stream.position) break;
             if (due < stream.position) ++stream.late_writes;
-            opl_bank_one_write(&stream.chip, w.reg, w.value);
+            OPL3_WriteRegBuffered(&stream.chip, w.reg, w.value);
             ++stream.head;
         }
         uint64_t stop = end;
