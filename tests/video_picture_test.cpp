@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "apps/capture/progress_bar.h"
@@ -148,6 +151,35 @@ TEST(ProgressLine, StepShowsItsShare) {
         char line[160];
         ProgressBar::format_step(line, sizeof line, "joining", fraction);
         EXPECT_STREQ(line, want);
+    }
+}
+
+// The bar waits for its show point, the step after the frames too; with a
+// show point of 0 the first update draws, and the line ends complete.
+TEST(ProgressLine, DrawsOnlyFromItsShowPoint) {
+    const std::pair<uint32_t, bool> cases[] = {{0, true}, {3600 * 1000, false}};
+    for (const auto& [show_after_ms, drawn] : cases) {
+        char* text = nullptr;
+        size_t size = 0;
+        std::FILE* out = open_memstream(&text, &size);
+        ASSERT_NE(out, nullptr);
+        {
+            ProgressBar bar(out, 10, 70.0, true, show_after_ms);
+            bar.update(1);
+            bar.update(10);
+            bar.update_step("joining", 1.0);
+        }
+        std::fclose(out);
+        const std::string written(text, size);
+        std::free(text);
+        if (drawn) {
+            EXPECT_NE(written.find("\r[###...........................] 1/10 frames"), std::string::npos) << written;
+            EXPECT_NE(written.find("10/10 frames"), std::string::npos) << written;
+            EXPECT_NE(written.find("\n\r[##############################] joining  100%"), std::string::npos) << written;
+            EXPECT_EQ(written.back(), '\n');
+        } else {
+            EXPECT_EQ(written, "") << "show point " << show_after_ms << " ms";
+        }
     }
 }
 

@@ -86,6 +86,8 @@ const char* capture_usage() {
            "                       scaled with sharp pixels\n"
            "  --screenshot N:FILE  write frame N as a truecolour PNG at --size (repeatable)\n"
            "  --quiet              no progress bar (it shows only when stderr is a terminal)\n"
+           "  --progress-at-once   draw the progress bar from the first frame, not only\n"
+           "                       once the capture has lasted half a second\n"
            "  --help               show this help\n"
            "\n"
            "The exit status is the intro's return code; 1 means a file could not be\n"
@@ -176,6 +178,8 @@ std::string parse_capture_options(int argc, char** argv, CaptureOptions& options
             options.screenshots.push_back(shot);
         } else if (arg == "--quiet" || arg == "-q") {
             options.quiet = true;
+        } else if (arg == "--progress-at-once") {
+            options.progress_at_once = true;
         } else if (arg == "--cpu") {
             const char* v = value(arg.c_str());
             if (!v) return "--cpu needs 8086, 286, 386 or v86";

@@ -40,6 +40,8 @@ struct CaptureOptions {
     int video_jobs = 0;
     std::vector<Screenshot> screenshots;
     bool quiet = false;
+    // The progress bar from the first frame, not after half a second.
+    bool progress_at_once = false;
     bool help = false;
 };
 

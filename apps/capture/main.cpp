@@ -225,7 +225,8 @@ static int capture(const CaptureOptions& options) {
             return 1;
         }
     }
-    ProgressBar progress(stderr, options.last_frame, FRAME_RATE_HZ, progress_wanted(options.quiet));
+    ProgressBar progress(stderr, options.last_frame, FRAME_RATE_HZ, progress_wanted(options.quiet),
+                         options.progress_at_once ? 0 : PROGRESS_SHOW_AFTER_MS);
 
     PcConfig config;
     config.cpu = options.cpu;

@@ -10,8 +10,6 @@ namespace mirax {
 namespace {
 constexpr int BAR_CELLS = 30;
 constexpr auto REDRAW_INTERVAL = std::chrono::milliseconds(100);
-// Captures that are over within this never draw a bar.
-constexpr auto SHOW_AFTER = std::chrono::milliseconds(500);
 
 // The bar's cells, `done` of `total` filled.
 void draw_bar(char* bar, uint64_t done, uint64_t total) {
@@ -25,9 +23,10 @@ void draw_bar(char* bar, uint64_t done, uint64_t total) {
 
 bool progress_wanted(bool quiet) { return !quiet && isatty(STDERR_FILENO); }
 
-ProgressBar::ProgressBar(std::FILE* out, uint64_t total_frames, double frame_rate_hz, bool enabled)
+ProgressBar::ProgressBar(std::FILE* out, uint64_t total_frames, double frame_rate_hz, bool enabled,
+                         uint32_t show_after_ms)
     : out_(out), total_(std::max<uint64_t>(total_frames, 1)), frame_rate_hz_(frame_rate_hz), enabled_(enabled),
-      start_(std::chrono::steady_clock::now()), last_draw_(start_) {}
+      show_after_(show_after_ms), start_(std::chrono::steady_clock::now()), last_draw_(start_) {}
 
 ProgressBar::~ProgressBar() { finish(); }
 
@@ -72,7 +71,7 @@ void ProgressBar::update_step(const char* what, double fraction) {
 void ProgressBar::update(uint64_t frames_done) {
     if (!enabled_ || in_step_) return;
     auto now = std::chrono::steady_clock::now();
-    if (!drawn_ && now - start_ < SHOW_AFTER) return;
+    if (!drawn_ && now - start_ < show_after_) return;
     if (drawn_ && now - last_draw_ < REDRAW_INTERVAL && frames_done < total_) return;
     last_draw_ = now;
     double elapsed = std::chrono::duration<double>(now - start_).count();

@@ -9,10 +9,17 @@
 
 namespace mirax {
 
+// Captures that are over within this never draw a bar: a user sees a line
+// only where there is something to wait for.
+constexpr uint32_t PROGRESS_SHOW_AFTER_MS = 500;
+
 class ProgressBar {
 public:
-    // `frame_rate_hz` converts frames to intro time for the speed figure.
-    ProgressBar(std::FILE* out, uint64_t total_frames, double frame_rate_hz, bool enabled);
+    // `frame_rate_hz` converts frames to intro time for the speed figure;
+    // the bar is first drawn once the capture has lasted `show_after_ms`
+    // (0: at the first update).
+    ProgressBar(std::FILE* out, uint64_t total_frames, double frame_rate_hz, bool enabled,
+                uint32_t show_after_ms = PROGRESS_SHOW_AFTER_MS);
     ~ProgressBar();
     void update(uint64_t frames_done);
     // A step after the frames (such as the join of a video's stretches),
@@ -30,6 +37,7 @@ private:
     uint64_t total_;
     double frame_rate_hz_;
     bool enabled_;
+    std::chrono::milliseconds show_after_;
     bool drawn_ = false;
     bool in_step_ = false;
     std::chrono::steady_clock::time_point start_;

@@ -25,14 +25,17 @@ done
 source "$(dirname "$0")/lib/xvfb.sh"
 window_test_setup 141 190
 
-# Waits for the window of the mirax started last; fails after 10 s.
+mirax_ended() { ! kill -0 "$mirax_pid" 2>/dev/null; }
+# Whether a mirax window is there (sets $window) or mirax has ended.
+window_or_end() {
+  window=$(xdotool search --name '^mirax$' 2>/dev/null | head -1)
+  [ -n "$window" ] || mirax_ended
+}
+# Waits for the window of the mirax started last; sets $window.
 wait_for_window() {
-  for _ in $(seq 100); do
-    [ -n "$(xdotool search --name '^mirax$' 2>/dev/null | head -1)" ] && return 0
-    kill -0 "$mirax_pid" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
+  window=""
+  wait_for window_or_end
+  [ -n "$window" ]
 }
 
 # Sends SIGNAL once the window is up, then waits; sets $status.
@@ -54,7 +57,7 @@ credits() { [ "$(wc -l <"$1")" -eq 22 ] && grep -q "Kael Morro" "$1"; }
 # 1. SIGINT and SIGTERM. A shell starts background jobs with SIGINT
 # ignored, and a program keeps an ignored SIGINT ignored; env resets it.
 for sig in INT TERM; do
-  env --default-signal=INT timeout -k 5 60 "$mirax" >"$work/$sig.out" 2>"$work/$sig.err" &
+  env --default-signal=INT timeout -k 5 "$RUN_LIMIT_S" "$mirax" >"$work/$sig.out" 2>"$work/$sig.err" &
   mirax_pid=$!
   signal_and_wait "$sig" "SIG$sig"
   if [ "$status" = 0 ] && credits "$work/$sig.out" && [ ! -s "$work/$sig.err" ]; then
@@ -66,13 +69,13 @@ done
 
 # 2. Standard output closed, a full disk, a pipe whose reader has gone and
 # one that reads everything.
-timeout -k 5 60 "$mirax" >&- 2>"$work/closed.err" &
+timeout -k 5 "$RUN_LIMIT_S" "$mirax" >&- 2>"$work/closed.err" &
 mirax_pid=$!
 signal_and_wait TERM "closed stdout"
 [ "$status" = 0 ] && [ ! -s "$work/closed.err" ] && pass "standard output closed: status 0, nothing on stderr" ||
   fail "standard output closed: status $status, stderr: $(head -3 "$work/closed.err")"
 
-timeout -k 5 60 "$mirax" >/dev/full 2>"$work/full.err" &
+timeout -k 5 "$RUN_LIMIT_S" "$mirax" >/dev/full 2>"$work/full.err" &
 mirax_pid=$!
 signal_and_wait TERM "/dev/full"
 if [ "$status" = 0 ] && [ "$(wc -l <"$work/full.err")" = 1 ]; then
@@ -83,7 +86,7 @@ fi
 
 mkfifo "$work/gone" "$work/read"
 head -c 0 <"$work/gone" &   # opens the pipe and leaves at once
-timeout -k 5 60 "$mirax" >"$work/gone" 2>"$work/gone.err" &
+timeout -k 5 "$RUN_LIMIT_S" "$mirax" >"$work/gone" 2>"$work/gone.err" &
 mirax_pid=$!
 signal_and_wait TERM "pipe reader gone"
 [ "$status" = 0 ] && [ ! -s "$work/gone.err" ] && pass "pipe without a reader: status 0, nothing on stderr" ||
@@ -91,7 +94,7 @@ signal_and_wait TERM "pipe reader gone"
 
 cat <"$work/read" >"$work/read.out" &
 reader=$!
-timeout -k 5 60 "$mirax" >"$work/read" 2>"$work/read.err" &
+timeout -k 5 "$RUN_LIMIT_S" "$mirax" >"$work/read" 2>"$work/read.err" &
 mirax_pid=$!
 signal_and_wait TERM "pipe"
 wait "$reader"
@@ -99,7 +102,7 @@ wait "$reader"
   fail "standard output a pipe: status $status, $(wc -l <"$work/read.out") lines through it"
 
 # A pacing log that cannot be written is reported; the run is unaffected.
-MIRAX_PACING_LOG=/dev/full timeout -k 5 60 "$mirax" >/dev/null 2>"$work/log.err" &
+MIRAX_PACING_LOG=/dev/full timeout -k 5 "$RUN_LIMIT_S" "$mirax" >/dev/null 2>"$work/log.err" &
 mirax_pid=$!
 signal_and_wait TERM "pacing log on /dev/full"
 if [ "$status" = 0 ] && grep -q "cannot write the pacing log /dev/full: No space left on device" "$work/log.err"; then
@@ -109,7 +112,7 @@ else
 fi
 
 # 3. No audio device: the intro runs without sound and says so once.
-SDL_AUDIODRIVER=no-such-driver timeout -k 5 60 "$mirax" >"$work/silent.out" 2>"$work/silent.err" &
+SDL_AUDIODRIVER=no-such-driver timeout -k 5 "$RUN_LIMIT_S" "$mirax" >"$work/silent.out" 2>"$work/silent.err" &
 mirax_pid=$!
 signal_and_wait TERM "no audio device"
 if [ "$status" = 0 ] && credits "$work/silent.out" && [ "$(wc -l <"$work/silent.err")" = 1 ] &&
@@ -121,7 +124,7 @@ fi
 
 # ALSA without the card it is asked for: its library's own lines stay out
 # of standard error, which holds mirax's one notice.
-SDL_AUDIODRIVER=alsa AUDIODEV=hw:99 timeout -k 5 60 "$mirax" >"$work/alsa.out" 2>"$work/alsa.err" &
+SDL_AUDIODRIVER=alsa AUDIODEV=hw:99 timeout -k 5 "$RUN_LIMIT_S" "$mirax" >"$work/alsa.out" 2>"$work/alsa.err" &
 mirax_pid=$!
 signal_and_wait TERM "ALSA without a card"
 if [ "$status" = 0 ] && [ "$(wc -l <"$work/alsa.err")" = 1 ] && grep -q "running without sound" "$work/alsa.err"; then
@@ -131,21 +134,26 @@ else
 fi
 
 # Starts mirax, hands its window to the function SEND once it is up, and
-# waits up to TENTHS tenths of a second for it to end; sets $status and
+# waits for it to end, up to TENTHS tenths of a second where the time is
+# what is checked, else up to the harness's limit; sets $status and
 # $in_time (1 when it ended by itself in time), the output in
 # $work/NAME.out.
-keys_and_wait() {  # keys_and_wait NAME SEND TENTHS
-  local window
+keys_and_wait() {  # keys_and_wait NAME SEND [TENTHS]
   in_time=0
-  timeout -k 5 60 "$mirax" >"$work/$1.out" 2>"$work/$1.err" &
+  timeout -k 5 "$RUN_LIMIT_S" "$mirax" >"$work/$1.out" 2>"$work/$1.err" &
   mirax_pid=$!
   if wait_for_window; then
     sleep 0.5
-    window=$(xdotool search --name '^mirax$' | head -1)
     "$2" "$window"
-    for _ in $(seq "$3"); do kill -0 "$mirax_pid" 2>/dev/null || break; sleep 0.1; done
-    if kill -0 "$mirax_pid" 2>/dev/null; then
-      fail "$1: still running $(($3 / 10)) s after the keys"
+    local ended=0
+    if [ $# -ge 3 ]; then
+      for _ in $(seq "$3"); do mirax_ended && break; sleep 0.1; done
+      mirax_ended && ended=1
+    else
+      wait_for mirax_ended && ended=1
+    fi
+    if [ "$ended" = 0 ]; then
+      fail "$1: still running $(($# >= 3 ? $3 / 10 : WAIT_LIMIT_S)) s after the keys"
       kill -TERM "$mirax_pid"
     else
       in_time=1
@@ -163,7 +171,7 @@ keys_and_wait() {  # keys_and_wait NAME SEND TENTHS
 # must still reach the intro and end it, every time.
 esc_tap() { xdotool key --window "$1" Escape; }
 for run in 1 2 3; do
-  keys_and_wait tap esc_tap 50
+  keys_and_wait tap esc_tap
   [ "$in_time" = 1 ] && [ "$status" = 0 ] && credits "$work/tap.out" || fail "Esc tap $run: status $status"
 done
 [ "$failures" -eq 0 ] && pass "three Esc taps: each ended the intro"
@@ -188,10 +196,21 @@ keys_and_wait flood flood_then_esc 10
 
 # 6. Colours in the credits only for a terminal that shows them: on a
 # pseudo-terminal (script), TERM=xterm gets them, TERM=dumb and NO_COLOR do
-# not. timeout ends mirax with SIGTERM after 5 s, which ends it as Esc does.
+# not. Once its window is up, mirax (the window's process) gets SIGTERM,
+# which ends it as Esc does.
 if command -v script >/dev/null; then
   for setting in "TERM=xterm" "TERM=dumb" "TERM=xterm NO_COLOR=1"; do
-    env $setting script -qec "timeout --foreground -k 5 5 $mirax" /dev/null >"$work/tty.out" 2>&1
+    env $setting script -qec "timeout --foreground -k 5 $RUN_LIMIT_S $mirax" /dev/null >"$work/tty.out" 2>&1 &
+    mirax_pid=$!
+    if wait_for_window && program_pid=$(xdotool getwindowpid "$window"); then
+      sleep 0.5
+      kill -TERM "$program_pid"
+    else
+      fail "$setting: no window of mirax under script appeared"
+      kill -KILL "$mirax_pid" 2>/dev/null
+    fi
+    wait "$mirax_pid"
+    mirax_pid=""
     if ! grep -q "Kael Morro" "$work/tty.out"; then
       fail "$setting: no credits on the terminal: $(head -3 "$work/tty.out")"
       continue

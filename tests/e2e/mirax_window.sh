@@ -27,18 +27,20 @@ done
 source "$(dirname "$0")/lib/xvfb.sh"
 window_test_setup 90 140
 
+# Whether mirax's window is there (sets $window) or mirax has ended.
+window_or_end() {
+  window=$(xdotool search --name '^mirax$' 2>/dev/null | head -1)
+  [ -n "$window" ] || mirax_ended
+}
+mirax_ended() { ! kill -0 "$mirax_pid" 2>/dev/null; }
+
 # Starts mirax in the background and waits for its window; sets $window.
 start_mirax() {
   window=""
-  timeout -k 5 60 "$mirax" >"$work/$1.out" 2>"$work/$1.err" &
+  timeout -k 5 "$RUN_LIMIT_S" "$mirax" >"$work/$1.out" 2>"$work/$1.err" &
   mirax_pid=$!
-  for _ in $(seq 100); do
-    window=$(xdotool search --name '^mirax$' 2>/dev/null | head -1)
-    [ -n "$window" ] && return 0
-    kill -0 "$mirax_pid" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
+  wait_for window_or_end
+  [ -n "$window" ]
 }
 
 # Waits for mirax to end; sets $status to its exit status.
@@ -51,6 +53,15 @@ finish_mirax() {
 # The brightest channel in a picture, 0..1.
 brightest() { convert "$1" -format '%[fx:maxima]' info: 2>/dev/null; }
 is_black() { [ "$(brightest "$1")" = "0" ]; }
+# Whether the window shows a picture that is not all black.
+shows_picture() { import -window "$window" "$work/window.png" 2>/dev/null && ! is_black "$work/window.png"; }
+# Whether the 1000x600 window shows the picture 800x600 between black bars.
+letterboxed() {
+  import -window "$window" "$work/wide.png" 2>/dev/null &&
+    convert "$work/wide.png" -crop 90x600+0+0 +repage "$work/bar.png" 2>/dev/null &&
+    convert "$work/wide.png" -crop 800x600+100+0 +repage "$work/middle.png" 2>/dev/null &&
+    is_black "$work/bar.png" && ! is_black "$work/middle.png"
+}
 
 # Whether the intro's scene has colours yet: the capture of the picture
 # before the first frame.
@@ -71,26 +82,23 @@ if start_mirax esc; then
   else
     fail "the window is ${geometry:-of unknown size}, not 4:3"
   fi
-  sleep 1
-  import -window "$window" "$work/window.png" 2>/dev/null || fail "no screenshot of the window"
   if [ "$scene_has_colour" = 1 ]; then
-    if [ -f "$work/window.png" ] && ! is_black "$work/window.png"; then
+    # The first frame reaches the window once the player has drawn it.
+    if wait_for shows_picture; then
       pass "the window shows the picture"
     else
-      fail "the window stays black while the scene has colours"
+      fail "the window stays black while the scene has colours (waited $WAIT_LIMIT_S s)"
     fi
-    # Letterboxing: a wide window keeps the picture at 4:3 between black bars.
+    # Letterboxing: a wide window keeps the picture at 4:3 between black
+    # bars, from the first frame drawn after the resize on.
     xdotool windowsize "$window" 1000 600
-    sleep 1
-    import -window "$window" "$work/wide.png" 2>/dev/null
-    convert "$work/wide.png" -crop 90x600+0+0 +repage "$work/bar.png" 2>/dev/null
-    convert "$work/wide.png" -crop 800x600+100+0 +repage "$work/middle.png" 2>/dev/null
-    if is_black "$work/bar.png" && ! is_black "$work/middle.png"; then
+    if wait_for letterboxed; then
       pass "a 1000x600 window shows the picture 800x600 between black bars"
     else
-      fail "the picture is not letterboxed in a 1000x600 window"
+      fail "the picture is not letterboxed in a 1000x600 window (waited $WAIT_LIMIT_S s)"
     fi
   else
+    import -window "$window" "$work/window.png" 2>/dev/null || fail "no screenshot of the window"
     echo "note: the scene is still black; the picture checks wait for its colours"
   fi
   xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
@@ -140,8 +148,8 @@ for renderer in "" software; do
       fi
     fi
     xdotool windowclose "$window" || fail "xdotool could not destroy the window"
-    for _ in $(seq 50); do kill -0 "$mirax_pid" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$mirax_pid" 2>/dev/null && { fail "destroyed window (${renderer:-surface}): still running after 5 s"; kill -TERM "$mirax_pid"; }
+    wait_for mirax_ended ||
+      { fail "destroyed window (${renderer:-surface}): still running after $WAIT_LIMIT_S s"; kill -TERM "$mirax_pid"; }
     finish_mirax
     if [ "$status" = 0 ] && grep -q "Kael Morro" "$work/destroyed.out" && [ ! -s "$work/destroyed.err" ]; then
       pass "a destroyed window (${renderer:-surface}) ends mirax with status 0 and the credits"
@@ -167,9 +175,9 @@ esac
 # 3. No display: status 1 and one line naming the cause.
 for case in unset invalid; do
   if [ "$case" = unset ]; then
-    env -u DISPLAY timeout -k 5 20 "$mirax" >"$work/nodisplay.out" 2>"$work/nodisplay.err"
+    env -u DISPLAY timeout -k 5 "$RUN_LIMIT_S" "$mirax" >"$work/nodisplay.out" 2>"$work/nodisplay.err"
   else
-    DISPLAY=":$((display + 1000))" timeout -k 5 20 "$mirax" >"$work/nodisplay.out" 2>"$work/nodisplay.err"
+    DISPLAY=":$((display + 1000))" timeout -k 5 "$RUN_LIMIT_S" "$mirax" >"$work/nodisplay.out" 2>"$work/nodisplay.err"
   fi
   status=$?
   lines=$(wc -l <"$work/nodisplay.err")

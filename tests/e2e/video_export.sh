@@ -60,7 +60,9 @@ same_picture() {
     awk -v p="$psnr" -v l="$least_db" 'BEGIN { exit !(p + 0 >= l) }' || fail "$video: frame $n is $psnr dB from its screenshot"
 }
 
-"$capture" --frames 140 --video "$dir/short.mp4" --screenshot "120:$dir/shot120.png" 2>"$dir/err" ||
+# --progress-at-once: a bar would be drawn at once were standard error
+# taken for a terminal.
+"$capture" --progress-at-once --frames 140 --video "$dir/short.mp4" --screenshot "120:$dir/shot120.png" 2>"$dir/err" ||
     { cat "$dir/err"; fail "mp4 capture exit $?"; }
 same_picture "$dir/short.mp4" 120 "$dir/shot120.png" 33
 [ -s "$dir/err" ] && { cat "$dir/err"; fail "stderr not a terminal, yet something was written"; }
@@ -117,15 +119,17 @@ if [ "${MIRAX_FULL_VIDEO:-0}" = 1 ]; then
 fi
 
 # The progress bar: on a terminal (script gives one), not with --quiet.
-script -qec "'$capture' --frames 300 --size 640x480 --video '$dir/p.mp4'" /dev/null >"$dir/tty" ||
+# --progress-at-once draws it from the first frame: without it a capture
+# that ends within half a second draws none.
+script -qec "'$capture' --progress-at-once --frames 300 --size 640x480 --video '$dir/p.mp4'" /dev/null >"$dir/tty" ||
     fail "capture under a terminal failed"
 grep -q "300/300 frames .*x real time .* left" "$dir/tty" || { cat -v "$dir/tty"; fail "no progress bar on a terminal"; }
 # In stretches, the join is a step of its own after the frames.
-script -qec "'$capture' --frames 900 --size 160x120 --video-jobs 3 --video '$dir/j.mp4'" /dev/null >"$dir/tty" ||
+script -qec "'$capture' --progress-at-once --frames 900 --size 160x120 --video-jobs 3 --video '$dir/j.mp4'" /dev/null >"$dir/tty" ||
     fail "capture in stretches under a terminal failed"
 tr '\r' '\n' <"$dir/tty" | grep -A1000 "900/900 frames" | grep -q "joining 3 stretches and the sound  100%" ||
     { cat -v "$dir/tty"; fail "no join step after the frames"; }
-script -qec "'$capture' --quiet --frames 300 --size 640x480 --video '$dir/q.mp4'" /dev/null >"$dir/tty" ||
+script -qec "'$capture' --quiet --progress-at-once --frames 300 --size 640x480 --video '$dir/q.mp4'" /dev/null >"$dir/tty" ||
     fail "quiet capture under a terminal failed"
 [ -s "$dir/tty" ] && { cat -v "$dir/tty"; fail "--quiet still drew"; }
 

@@ -1,9 +1,32 @@
 # Sourced by the window tests.
 
+# How long a window test waits for anything it waits on: the server, a
+# window, a picture in it, the program's end. A wait ends as soon as its
+# condition holds, so this is only the bound for a sanitizer build on a
+# loaded two-core machine, not what a run takes.
+WAIT_LIMIT_S=60
+# The bound of a whole run of a program under test (`timeout` ends it after
+# this), for when the test itself is stuck: longer than the waits of a run.
+RUN_LIMIT_S=$((3 * WAIT_LIMIT_S))
+
+# wait_for COMMAND...: runs COMMAND every tenth of a second until it
+# succeeds (status 0) or WAIT_LIMIT_S have passed (status 1).
+wait_for() {
+  local deadline=$((SECONDS + WAIT_LIMIT_S))
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
+
 # Whether display N has its socket and is held by our server ($xvfb_pid).
 xvfb_serves() {
   [ -S "/tmp/.X11-unix/X$1" ] && [ "$(tr -d ' ' <"/tmp/.X$1-lock" 2>/dev/null)" = "$xvfb_pid" ]
 }
+
+# Whether display N is served by our server, or that server has ended (the
+# wait for it is over either way).
+xvfb_up() { xvfb_serves "$1" || ! kill -0 "$xvfb_pid" 2>/dev/null; }
 
 # start_xvfb FIRST LAST [WIDTHxHEIGHT] starts a private Xvfb with a screen
 # of that size (default 1024x768) on the first free display number in
@@ -22,11 +45,7 @@ start_xvfb() {
     # through it.
     Xvfb ":$n" -screen 0 "${screen}x24" -nolisten tcp -noreset +iglx >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
-    for _ in $(seq 100); do
-      xvfb_serves "$n" && break
-      kill -0 "$xvfb_pid" 2>/dev/null || break
-      sleep 0.1
-    done
+    wait_for xvfb_up "$n"
     if kill -0 "$xvfb_pid" 2>/dev/null && xvfb_serves "$n"; then
       display=$n
       break
