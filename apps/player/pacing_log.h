@@ -5,14 +5,16 @@
 #include <stdint.h>
 
 #include <string>
-#include <vector>
 
+#include "apps/player/frame_intervals.h"
 #include "sdl/live_audio.h"
 
 namespace mirax {
 
 struct PacingStats {
-    std::vector<uint64_t> frame_starts;  // ticks at which each frame began
+    explicit PacingStats(uint64_t ticks_per_second) : frames(ticks_per_second) {}
+
+    FrameIntervals frames;  // when each frame began, as running figures
     uint64_t program_start = 0;
     uint64_t window_open = 0;  // window and renderer ready
     uint64_t audio_open = 0;   // audio device opened (or given up)
