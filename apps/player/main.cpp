@@ -121,6 +121,7 @@ int run_player() {
         if (presented && stats.presents++ == 0) stats.first_present = host_ticks();
     }
     intro_thread.join();
+    stats.fullscreen_toggles = display.fullscreen_toggles();
     pc.set_observer(nullptr);
     LiveAudio::Lateness late_audio = audio.lateness();
     uint32_t audio_rate = audio.rate_hz();

@@ -33,8 +33,8 @@ void write_pacing_log(const char* path, const PacingStats& stats, const LiveAudi
     line("schedule_restarts %llu\n", static_cast<unsigned long long>(frames.restarts()));
     line("frames_in_a_second_min %u\nframes_in_a_second_max %u\n", frames.fewest_in_a_second(),
          frames.most_in_a_second());
-    line("renderer %s\npresents %llu\n", stats.renderer.c_str(),
-         static_cast<unsigned long long>(stats.presents));
+    line("renderer %s\npresents %llu\nfullscreen_toggles %llu\n", stats.renderer.c_str(),
+         static_cast<unsigned long long>(stats.presents), static_cast<unsigned long long>(stats.fullscreen_toggles));
     line("window_open_ms %.1f\naudio_open_ms %.1f\n",
          1000.0 * double(stats.window_open - stats.program_start) / tps,
          1000.0 * double(stats.audio_open - stats.program_start) / tps);

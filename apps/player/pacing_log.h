@@ -20,6 +20,7 @@ struct PacingStats {
     uint64_t audio_open = 0;   // audio device opened (or given up)
     uint64_t first_present = 0;
     uint64_t presents = 0;
+    uint64_t fullscreen_toggles = 0;
     std::string renderer;
     // Late audio writes counted once the device has settled (2 s in): a
     // sound server may hold the first buffers back while it starts.

@@ -81,5 +81,62 @@ else
   fail "stop: no window appeared"
 fi
 
+# 2. Alt+Enter. The keys go through XTEST to the focused window, as a
+# keyboard's do, so that one held down repeats at the server's rate.
+# run_with_keys NAME SEND: starts mirax, calls SEND once its window is up
+# and has the focus, then waits for the end (SEND ends with Esc); sets
+# $status and $log, and $ended_ms, the time from the end of SEND to the end.
+run_with_keys() {
+  local sent
+  MIRAX_PACING_LOG="$work/$1.log" "$mirax" >/dev/null 2>"$work/$1.err" &
+  mirax_pid=$!
+  log=$work/$1.log
+  ended_ms=
+  if ! wait_for_window; then
+    fail "$1: no window appeared"
+    kill -KILL "$mirax_pid" 2>/dev/null
+    wait "$mirax_pid"
+    status=1
+    return
+  fi
+  xdotool windowfocus --sync "$window"
+  "$2"
+  sent=$(date +%s%N)
+  wait_for_end "$1"
+  ended_ms=$((($(date +%s%N) - sent) / 1000000))
+}
+
+# Held for the length of a slow press and then some: the server repeats it
+# about 25 times a second.
+HOLD_S=2
+hold_alt_enter() {
+  xdotool keydown alt+Return
+  sleep "$HOLD_S"
+  xdotool keyup alt+Return key Escape
+}
+run_with_keys hold hold_alt_enter
+toggles=$(figure "$log" fullscreen_toggles)
+[ "$status" = 0 ] && [ "$toggles" = 1 ] && pass "Alt+Enter held ${HOLD_S} s: one toggle" ||
+  fail "Alt+Enter held ${HOLD_S} s: status $status, ${toggles:-no} toggles; stderr: $(head -3 "$work/hold.err")"
+
+# 120 presses at once and Esc. Each toggle holds the window's thread while
+# the server resizes the window, so how many presses one pass finds waiting
+# depends on the machine; the ones found fold into one toggle (none for an
+# even number). Unfolded, every press would toggle and the Esc would wait
+# behind them (seconds); a tenth of them bounds the passes on any machine.
+PRESSES=120
+MOST_TOGGLES=$((PRESSES / 10))
+presses_then_esc() {
+  # shellcheck disable=SC2046
+  xdotool key --delay 0 $(printf 'alt+Return %.0s' $(seq "$PRESSES")) Escape
+}
+run_with_keys presses presses_then_esc
+toggles=$(figure "$log" fullscreen_toggles)
+if [ "$status" = 0 ] && [ -n "$toggles" ] && [ "$toggles" -le "$MOST_TOGGLES" ]; then
+  pass "$PRESSES Alt+Enter, then Esc: $toggles toggles, ended $ended_ms ms after the keys"
+else
+  fail "$PRESSES Alt+Enter, then Esc: status $status, ${toggles:-no} toggles (at most $MOST_TOGGLES), ended ${ended_ms:-?} ms after the keys"
+fi
+
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
 echo "all backlog checks passed"
