@@ -112,6 +112,10 @@ void Display::wait(WindowInput& input, DisplayWaker& waker) {
     // A window that is gone takes no wake-up events (SDL sends them to it):
     // the waker's could be lost, so the wait is bounded from then on.
     if (guard_.gone() ? !SDL_WaitEventTimeout(&event, GONE_WINDOW_WAIT_MS) : !SDL_WaitEvent(&event)) return;
+    // Each toggle holds this thread for tens of milliseconds while the
+    // display server resizes the window: the Alt+Enters that came
+    // meanwhile fold into one toggle, or none when they are even.
+    bool toggle_fullscreen = false;
     do {
         if (waker.take(event.type)) continue;
         if (event.type == SDL_QUIT || guard_.gone(event)) {
@@ -121,16 +125,22 @@ void Display::wait(WindowInput& input, DisplayWaker& waker) {
             if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resized_ = true;
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED) exposed_ = true;
         } else if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+            // A key held down repeats; the intro and the toggle take only
+            // its press.
+            if (event.key.repeat) continue;
             const SDL_Keysym& key = event.key.keysym;
             if (event.type == SDL_KEYDOWN && key.sym == SDLK_RETURN && (key.mod & KMOD_ALT)) {
-                bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-                SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                toggle_fullscreen = !toggle_fullscreen;
                 continue;
             }
-            if (event.key.repeat) continue;
             input.key(key.scancode, event.type == SDL_KEYUP);
         }
     } while (SDL_PollEvent(&event));
+    if (toggle_fullscreen && !guard_.gone()) {
+        bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        ++fullscreen_toggles_;
+    }
     // An error about a destroyed window may come back before the event.
     if (guard_.gone()) input.closed();
 }

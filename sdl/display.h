@@ -68,9 +68,12 @@ public:
     std::string renderer_name() const;
 
     // Sleeps until the window has an event or `waker` is woken, then handles
-    // every pending event. Alt+Enter toggles full screen; the keys go to
-    // `input`.
+    // every pending event. Alt+Enter toggles full screen (once for all the
+    // pending ones, none for an even number; held down, once); the keys go
+    // to `input`.
     void wait(WindowInput& input, DisplayWaker& waker);
+    // How many times the window went into or out of full screen.
+    uint64_t fullscreen_toggles() const { return fullscreen_toggles_; }
     // Shows one frame (MODE13H_BYTES colour indices and the 6-bit DAC)
     // unless it is the picture already on screen. Returns true if it
     // presented.
@@ -107,6 +110,7 @@ private:
     bool shown_any_ = false;
     bool resized_ = false;
     bool exposed_ = false;
+    uint64_t fullscreen_toggles_ = 0;
 
     // The window surface when there is no renderer.
     LetterboxScaler scaler_{MODE13H_WIDTH, MODE13H_HEIGHT};

@@ -82,7 +82,8 @@ void LiveAudio::callback(void* self, uint8_t* stream, int bytes) {
     auto* audio = static_cast<LiveAudio*>(self);
     const FrameClock& frames = audio->clock_;
     uint64_t now = frames.now_ticks();
-    uint64_t elapsed = now > frames.frame0_ticks ? now - frames.frame0_ticks : 0;
+    uint64_t frame0 = frames.frame0_ticks->load();
+    uint64_t elapsed = now > frame0 ? now - frame0 : 0;
     int64_t clock = clock_samples(elapsed, frames.ticks_per_second, audio->rate_hz_);
     audio->schedule_->fill(*audio->chip_, reinterpret_cast<int16_t*>(stream), size_t(bytes) / sizeof(int16_t),
                            clock);

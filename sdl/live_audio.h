@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -15,11 +16,12 @@
 namespace mirax {
 
 // The clock the picture's frames keep: `now_ticks()` counts
-// `ticks_per_second`, and frame 0 began at `frame0_ticks` on it.
+// `ticks_per_second`, and frame 0 began at `*frame0_ticks` on it (moved on
+// when the picture's schedule starts again after a stall).
 struct FrameClock {
     uint64_t (*now_ticks)() = nullptr;
     uint64_t ticks_per_second = 0;
-    uint64_t frame0_ticks = 0;
+    const std::atomic<uint64_t>* frame0_ticks = nullptr;
 };
 
 class LiveAudio : public PcObserver {

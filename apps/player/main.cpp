@@ -66,7 +66,7 @@ private:
 
 int run_player() {
     keep_standard_streams_open();
-    PacingStats stats;
+    PacingStats stats(host_ticks_per_second());
     stats.program_start = host_ticks();
     Display display;
     if (!display.open()) {
@@ -83,10 +83,10 @@ int run_player() {
     WindowKeys window_keys(keys);
     Pc pc;
     auto intro = std::make_unique<Intro>();
-    uint64_t frame0 = host_ticks();
+    std::atomic<uint64_t> frame0{host_ticks()};
     // The sound follows the same frame clock as the picture.
     LiveAudio audio;
-    audio.open(FrameClock{host_ticks, host_ticks_per_second(), frame0});
+    audio.open(FrameClock{host_ticks, host_ticks_per_second(), &frame0});
     stats.audio_open = host_ticks();
     DisplayWaker waker;
     IntroPacer pacer(mailbox, waker, keys, stats, frame0);
@@ -121,6 +121,7 @@ int run_player() {
         if (presented && stats.presents++ == 0) stats.first_present = host_ticks();
     }
     intro_thread.join();
+    stats.fullscreen_toggles = display.fullscreen_toggles();
     pc.set_observer(nullptr);
     LiveAudio::Lateness late_audio = audio.lateness();
     uint32_t audio_rate = audio.rate_hz();

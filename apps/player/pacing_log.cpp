@@ -1,7 +1,5 @@
 #include "apps/player/pacing_log.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 #include "files/replace_file.h"
@@ -22,35 +20,21 @@ void write_pacing_log(const char* path, const PacingStats& stats, const LiveAudi
         text.resize(at + size_t(length));
     };
     double tps = double(ticks_per_second);
-    const auto& starts = stats.frame_starts;
-    line("frames %zu\n", starts.size());
-    if (starts.size() >= 2) {
-        double seconds = double(starts.back() - starts.front()) / tps;
-        double rate = double(starts.size() - 1) / seconds;
-        double sum = 0;
-        double sum_squares = 0;
-        double least = 1e9;
-        double most = 0;
-        size_t late = 0;
-        double period_ms = 1000.0 * FRAME_RATE_DENOMINATOR / FRAME_RATE_NUMERATOR;
-        for (size_t i = 1; i < starts.size(); ++i) {
-            double ms = 1000.0 * double(starts[i] - starts[i - 1]) / tps;
-            sum += ms;
-            sum_squares += ms * ms;
-            least = std::min(least, ms);
-            most = std::max(most, ms);
-            if (ms > 1.5 * period_ms) ++late;
-        }
-        double n = double(starts.size() - 1);
-        double mean = sum / n;
-        line("seconds %.3f\nframe_rate_hz %.4f\ntarget_hz %.4f\n", seconds, rate,
-             double(FRAME_RATE_NUMERATOR) / FRAME_RATE_DENOMINATOR);
+    const FrameIntervals& frames = stats.frames;
+    line("frames %llu\n", static_cast<unsigned long long>(frames.frames()));
+    if (frames.intervals() > 0) {
+        line("seconds %.3f\nframe_rate_hz %.4f\ntarget_hz %.4f\n", frames.seconds(),
+             double(frames.intervals()) / frames.seconds(), double(FRAME_RATE_NUMERATOR) / FRAME_RATE_DENOMINATOR);
         line("interval_mean_ms %.4f\ninterval_stddev_ms %.4f\ninterval_min_ms %.4f\ninterval_max_ms %.4f\n",
-             mean, std::sqrt(std::max(0.0, sum_squares / n - mean * mean)), least, most);
-        line("intervals_over_1.5_periods %zu\n", late);
+             frames.mean_ms(), frames.stddev_ms(), frames.least_ms(), frames.most_ms());
+        line("intervals_over_1.5_periods %llu\nintervals_under_0.5_periods %llu\n",
+             static_cast<unsigned long long>(frames.late()), static_cast<unsigned long long>(frames.hurried()));
     }
-    line("renderer %s\npresents %llu\n", stats.renderer.c_str(),
-         static_cast<unsigned long long>(stats.presents));
+    line("schedule_restarts %llu\n", static_cast<unsigned long long>(frames.restarts()));
+    line("frames_in_a_second_min %u\nframes_in_a_second_max %u\n", frames.fewest_in_a_second(),
+         frames.most_in_a_second());
+    line("renderer %s\npresents %llu\nfullscreen_toggles %llu\n", stats.renderer.c_str(),
+         static_cast<unsigned long long>(stats.presents), static_cast<unsigned long long>(stats.fullscreen_toggles));
     line("window_open_ms %.1f\naudio_open_ms %.1f\n",
          1000.0 * double(stats.window_open - stats.program_start) / tps,
          1000.0 * double(stats.audio_open - stats.program_start) / tps);

@@ -5,19 +5,22 @@
 #include <stdint.h>
 
 #include <string>
-#include <vector>
 
+#include "apps/player/frame_intervals.h"
 #include "sdl/live_audio.h"
 
 namespace mirax {
 
 struct PacingStats {
-    std::vector<uint64_t> frame_starts;  // ticks at which each frame began
+    explicit PacingStats(uint64_t ticks_per_second) : frames(ticks_per_second) {}
+
+    FrameIntervals frames;  // when each frame began, as running figures
     uint64_t program_start = 0;
     uint64_t window_open = 0;  // window and renderer ready
     uint64_t audio_open = 0;   // audio device opened (or given up)
     uint64_t first_present = 0;
     uint64_t presents = 0;
+    uint64_t fullscreen_toggles = 0;
     std::string renderer;
     // Late audio writes counted once the device has settled (2 s in): a
     // sound server may hold the first buffers back while it starts.

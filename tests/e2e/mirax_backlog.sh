@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# The real mirax on a private X server never works off a backlog. After
+# SIGSTOP, 10 s and SIGCONT the frames go on at the frame rate from the
+# first second, without running the missed ones back to back; Alt+Enter
+# held down toggles full screen once, and 120 of them and then Esc cost a
+# handful of toggles (the ones still waiting fold into one), not 120. The
+# figures are the program's own, from its pacing log.
+#
+# Usage: mirax_backlog.sh BUILD_DIR   (exit 77: skipped, tools missing)
+set -uo pipefail
+
+build=${1:?usage: mirax_backlog.sh BUILD_DIR}
+mirax=$build/apps/mirax
+[ -z "${MIRAX_WITHOUT_PLAYER:-}" ] || { echo "SKIP: mirax is not built (no SDL2 development files)"; exit 77; }
+for tool in Xvfb xdotool timeout; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (packages xvfb, xdotool)"; exit 77; }
+done
+[ -x "$mirax" ] || { echo "FAIL: $mirax has not been built"; exit 1; }
+
+source "$(dirname "$0")/lib/xvfb.sh"
+window_test_setup 321 360
+
+# The scenario's own lengths, not waits for the program: the stop, and how
+# long the window runs on after it.
+STOP_S=10
+RUN_ON_S=3
+# The frame rate's bounds, 5% either side of 70.086 Hz, in frames begun in
+# any one second.
+FEWEST_A_SECOND=67
+MOST_A_SECOND=73
+
+# Waits for the window of the mirax started last; fails after 10 s.
+wait_for_window() {
+  for _ in $(seq 100); do
+    window=$(xdotool search --name '^mirax$' 2>/dev/null | head -1)
+    [ -n "$window" ] && return 0
+    kill -0 "$mirax_pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits up to 10 s for the mirax started last to end; sets $status.
+wait_for_end() {
+  for _ in $(seq 100); do kill -0 "$mirax_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$mirax_pid" 2>/dev/null && { fail "$1: still running 10 s after the end was asked"; kill -KILL "$mirax_pid"; }
+  wait "$mirax_pid"
+  status=$?
+  mirax_pid=""
+}
+
+# figure LOG NAME: a figure of a pacing log.
+figure() { awk -v n="$2" '$1 == n { print $2 }' "$1"; }
+
+# 1. A stop of 10 s.
+# Not under timeout: the signals go to mirax itself.
+MIRAX_PACING_LOG="$work/stop.log" "$mirax" >/dev/null 2>"$work/stop.err" &
+mirax_pid=$!
+if wait_for_window; then
+  kill -STOP "$mirax_pid"
+  sleep "$STOP_S"
+  kill -CONT "$mirax_pid"
+  sleep "$RUN_ON_S"
+  kill -TERM "$mirax_pid"
+  wait_for_end "stop"
+  log=$work/stop.log
+  restarts=$(figure "$log" schedule_restarts)
+  hurried=$(figure "$log" intervals_under_0.5_periods)
+  fewest=$(figure "$log" frames_in_a_second_min)
+  most=$(figure "$log" frames_in_a_second_max)
+  said="status $status, $restarts restarts, $hurried intervals under half a period, $fewest to $most frames a second"
+  # A burst would be hundreds of hurried frames and the most counted a
+  # second (128); one or two may follow an ordinary late frame.
+  if [ "$status" = 0 ] && [ "${restarts:-0}" -ge 1 ] && [ "${hurried:-999}" -le 2 ] &&
+     [ "${fewest:-0}" -ge "$FEWEST_A_SECOND" ] && [ "${most:-999}" -le "$MOST_A_SECOND" ]; then
+    pass "SIGSTOP ${STOP_S} s, SIGCONT: $said"
+  else
+    fail "SIGSTOP ${STOP_S} s, SIGCONT: $said; stderr: $(head -3 "$work/stop.err")"
+  fi
+else
+  fail "stop: no window appeared"
+fi
+
+# 2. Alt+Enter. The keys go through XTEST to the focused window, as a
+# keyboard's do, so that one held down repeats at the server's rate.
+# run_with_keys NAME SEND: starts mirax, calls SEND once its window is up
+# and has the focus, then waits for the end (SEND ends with Esc); sets
+# $status and $log, and $ended_ms, the time from the end of SEND to the end.
+run_with_keys() {
+  local sent
+  MIRAX_PACING_LOG="$work/$1.log" "$mirax" >/dev/null 2>"$work/$1.err" &
+  mirax_pid=$!
+  log=$work/$1.log
+  ended_ms=
+  if ! wait_for_window; then
+    fail "$1: no window appeared"
+    kill -KILL "$mirax_pid" 2>/dev/null
+    wait "$mirax_pid"
+    status=1
+    return
+  fi
+  xdotool windowfocus --sync "$window"
+  "$2"
+  sent=$(date +%s%N)
+  wait_for_end "$1"
+  ended_ms=$((($(date +%s%N) - sent) / 1000000))
+}
+
+# Held for the length of a slow press and then some: the server repeats it
+# about 25 times a second.
+HOLD_S=2
+hold_alt_enter() {
+  xdotool keydown alt+Return
+  sleep "$HOLD_S"
+  xdotool keyup alt+Return key Escape
+}
+run_with_keys hold hold_alt_enter
+toggles=$(figure "$log" fullscreen_toggles)
+[ "$status" = 0 ] && [ "$toggles" = 1 ] && pass "Alt+Enter held ${HOLD_S} s: one toggle" ||
+  fail "Alt+Enter held ${HOLD_S} s: status $status, ${toggles:-no} toggles; stderr: $(head -3 "$work/hold.err")"
+
+# 120 presses at once and Esc. Each toggle holds the window's thread while
+# the server resizes the window, so how many presses one pass finds waiting
+# depends on the machine; the ones found fold into one toggle (none for an
+# even number). Unfolded, every press would toggle and the Esc would wait
+# behind them (seconds); a tenth of them bounds the passes on any machine.
+PRESSES=120
+MOST_TOGGLES=$((PRESSES / 10))
+presses_then_esc() {
+  # shellcheck disable=SC2046
+  xdotool key --delay 0 $(printf 'alt+Return %.0s' $(seq "$PRESSES")) Escape
+}
+run_with_keys presses presses_then_esc
+toggles=$(figure "$log" fullscreen_toggles)
+if [ "$status" = 0 ] && [ -n "$toggles" ] && [ "$toggles" -le "$MOST_TOGGLES" ]; then
+  pass "$PRESSES Alt+Enter, then Esc: $toggles toggles, ended $ended_ms ms after the keys"
+else
+  fail "$PRESSES Alt+Enter, then Esc: status $status, ${toggles:-no} toggles (at most $MOST_TOGGLES), ended ${ended_ms:-?} ms after the keys"
+fi
+
+[ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
+echo "all backlog checks passed"
