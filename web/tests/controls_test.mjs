@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { ENGINE, TIMEOUTS, capture, skipIf, startPage, withPage } from './browser.mjs';
+import { ENGINE, TIMEOUTS, capture, skipIf, startPage, waitRunning, withPage } from './browser.mjs';
 import { readWav } from './files.mjs';
 
 const status = (page) => page.evaluate(() => window.mirax.status());
@@ -139,6 +139,9 @@ test('in fullscreen Esc reaches the intro where Keyboard Lock is offered, and th
     // that the page shows once fullscreen, which says how to leave it.
     await page.waitForFunction(() => /leaves? fullscreen/.test(document.getElementById('hint').textContent));
     const hint = await page.$eval('#hint', (element) => element.textContent);
+    // Clear of the browser's own banner at the top of the screen.
+    const [top, height] = await page.$eval('#hint', (element) => [element.getBoundingClientRect().top, innerHeight]);
+    assert.ok(top > height / 2, `the hint at ${top} of ${height} px, under the browser's banner`);
     const locking = await page.evaluate(() => Boolean(navigator.keyboard && navigator.keyboard.lock));
     if (!locking) {
       assert.match(hint, /Esc leaves fullscreen/);
@@ -148,5 +151,46 @@ test('in fullscreen Esc reaches the intro where Keyboard Lock is offered, and th
     await page.keyboard.press('Escape');
     await page.waitForSelector('#again:not([hidden])');
     assert.equal(await page.evaluate(() => document.fullscreenElement !== null), true, 'Esc left fullscreen');
+  });
+});
+
+test('keys as on any page: Space and Enter start and press the focused control; Esc while paused ends at once', async () => {
+  await withPage(async ({ url, browser }) => {
+    if (current) await current.close();
+    const page = await browser.open();
+    current = page;
+    // On the start screen: Space or Enter with nothing focused, or Space on
+    // the start button reached by Tab.
+    for (const focused of [null, 'start']) {
+      // ' ' is Space in both engines' key tables.
+      for (const key of focused ? [' '] : [' ', 'Enter']) {
+        await page.goto(url);
+        await page.waitForSelector('#start:not([hidden])', { timeout: TIMEOUTS.load_ms });
+        if (focused) {
+          await page.keyboard.press('Tab');
+          assert.equal(await page.evaluate(() => document.activeElement.id), focused, 'Tab');
+        }
+        await page.keyboard.press(key);
+        await waitRunning(page, { frames: 5 });
+      }
+    }
+    // Space on a focused control presses it and does not pause.
+    await page.focus('#mute');
+    await page.keyboard.press(' ');
+    assert.equal(await page.evaluate(() => window.mirax.level()), 0, 'Space on mute did not mute');
+    assert.equal((await status(page)).state, 'running', 'Space on mute paused');
+    await page.keyboard.press('Enter');
+    assert.notEqual(await page.evaluate(() => window.mirax.level()), 0, 'Enter on unmute did not unmute');
+    // With nothing focused, Space pauses; Esc then ends without a resume.
+    await page.evaluate(() => document.activeElement.blur());
+    await page.keyboard.press(' ');
+    await page.waitForFunction(() => window.mirax.status().state === 'paused');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#again:not([hidden])');
+    assert.equal((await status(page)).state, 'exited');
+    // The end screen's run again, focused, by Space.
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
+    await page.keyboard.press(' ');
+    await waitRunning(page, { frames: 5 });
   });
 });
