@@ -61,14 +61,17 @@ export function createControls(actions) {
       if (navigator.keyboard && navigator.keyboard.lock) {
         locked = await navigator.keyboard.lock(['Escape']).then(() => true, () => false);
       }
+      // Low on the screen: the browser says how to leave fullscreen in a
+      // banner at the top, over where the hint would be.
       showHint(locked ? 'hold Esc or press F to leave fullscreen'
-        : 'Esc leaves fullscreen · F fullscreen');
+        : 'Esc leaves fullscreen · F fullscreen', { low: true });
     }, () => {});
   }
 
   // Faded out, the hint leaves the page, so it costs nothing to draw.
-  function showHint(text) {
+  function showHint(text, { low = false } = {}) {
     hint.textContent = text;
+    hint.classList.toggle('low', low);
     hint.hidden = false;
     hint.classList.remove('faded');
     clearTimeout(hintTimer);

@@ -50,6 +50,9 @@ let firstWrites = null;    // the writes of the first stretch, until a stream pl
 let resumeLooks = 0;       // times a settled resume found the context not yet running
 const timing = [];         // [performance.now() ms, frame] when the shown frame changed
 
+// Whether an intro plays, paused or not (what the controls and keys act on).
+const playing = () => state === 'running' || state === 'paused';
+
 // --- Messages ------------------------------------------------------------
 
 function say(text) {
@@ -157,7 +160,7 @@ function tick() {
 // same moment. Called on every change, and again once a resume settles, so
 // that the state follows whatever happened meanwhile.
 function syncPause() {
-  if (state !== 'running' && state !== 'paused') return;
+  if (!playing()) return;
   const wanted = userPaused || document.hidden;
   controls.showPaused(userPaused);
   if (wanted) {
@@ -186,7 +189,7 @@ function syncPause() {
 }
 
 function togglePause() {
-  if (state !== 'running' && state !== 'paused') return;
+  if (!playing()) return;
   userPaused = !userPaused;
   syncPause();
 }
@@ -229,7 +232,7 @@ function restart() {
 
 // The end control presses Esc, ahead of any keys still waiting.
 function end() {
-  if (state !== 'running' && state !== 'paused') return;
+  if (!playing()) return;
   keys.clear();
   keys.press('Escape', false);
   keys.press('Escape', true);
@@ -254,19 +257,39 @@ function onExit() {
   againButton.focus();
 }
 
+// Space and Enter on a focused control press it, as everywhere on the web.
+const focusedControl = () => document.activeElement instanceof HTMLButtonElement ||
+  document.activeElement instanceof HTMLInputElement;
+
 function onKey(event) {
   const down = event.type === 'keydown';
+  const plain = !event.repeat && !event.ctrlKey && !event.altKey && !event.metaKey;
+  if ((event.code === 'Space' || event.code === 'Enter') && focusedControl()) return;
+  // With no control focused, Space and Enter start from the start screen
+  // and run again from the end.
+  if ((event.code === 'Space' || event.code === 'Enter') && !playing()) {
+    if (down && plain && state === 'ready') startButton.click();
+    if (down && plain && state === 'exited' && !againButton.hidden) againButton.click();
+    event.preventDefault();
+    return;
+  }
   if (PAGE_KEYS.has(event.code)) {
-    if (down && !event.repeat && !event.ctrlKey && !event.altKey && !event.metaKey) {
+    if (down && plain) {
       if (event.code === 'KeyF') controls.toggleFullscreen();
       if (event.code === 'KeyM') controls.toggleMute();
-      if (event.code === 'Space' && (state === 'running' || state === 'paused')) togglePause();
+      if (event.code === 'Space' && playing()) togglePause();
     }
     if (event.code === 'Space') event.preventDefault();
     return;
   }
-  if (state !== 'running' && state !== 'paused') return;
-  if (event.repeat) return;
+  if (!playing() || event.repeat) return;
+  // Esc while paused ends at once, as the end control does, rather than
+  // waiting in the queue for a resume.
+  if (event.code === 'Escape' && state === 'paused') {
+    event.preventDefault();
+    if (down) end();
+    return;
+  }
   if (keys.press(event.code, !down) && event.code === 'Escape') event.preventDefault();
 }
 

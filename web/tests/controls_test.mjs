@@ -7,31 +7,25 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { ENGINE, capture, skipIf, withPage } from './browser.mjs';
+import { ENGINE, TIMEOUTS, capture, skipIf, startPage, waitRunning, withPage } from './browser.mjs';
 import { readWav } from './files.mjs';
 
 const status = (page) => page.evaluate(() => window.mirax.status());
 const samples = async (page) => (await page.evaluate(() => window.mirax.workletStats())).samples;
 
+// A phone's screen, touch first.
+const PHONE = { width: 390, height: 844, hasTouch: true, isMobile: ENGINE === 'chromium' };
 // Samples of the live stream recorded right after a resume.
 const RECORDED_SAMPLES = 4800;
 
-// Opens the page and starts it; the tab of the test before is closed, so
-// that only one page plays at a time.
+// Opens the page and starts it (see startPage()); the tab of the test
+// before is closed, so that only one page plays at a time.
 let current = null;
-async function started(browser, url) {
+async function started(browser, url, options) {
   if (current) await current.close();
-  const page = await browser.open(url);
-  current = page;
-  await page.waitForSelector('#start:not([hidden])', { timeout: 30000 });
-  await page.click('#start');
-  await page.waitForFunction(() => window.mirax.status().state === 'running' && window.mirax.status().shown > 20,
-    { timeout: 10000 }).catch(async (error) => {
-    const seen = await page.evaluate(() => [window.mirax.status(), document.hidden,
-      document.getElementById('status-text').textContent]);
-    throw new Error(`${error.message}: ${JSON.stringify(seen)}`);
-  });
-  return page;
+  current = null;
+  current = await startPage(browser, url, options);
+  return current;
 }
 
 test('pause and resume: picture and sound stop together and go on from where they stopped', async (t) => {
@@ -40,7 +34,7 @@ test('pause and resume: picture and sound stop together and go on from where the
     const records = [];
     for (const [how, toggle] of [['Space', () => page.keyboard.press(' ')], ['the button', () => page.click('#pause')]]) {
       await toggle();
-      await page.waitForFunction(() => window.mirax.status().state === 'paused', { timeout: 3000 });
+      await page.waitForFunction(() => window.mirax.status().state === 'paused');
       assert.match(await page.$eval('#pause', (b) => b.getAttribute('aria-label')), /resume/);
       await sleep(300);
       const paused = await status(page);
@@ -51,7 +45,7 @@ test('pause and resume: picture and sound stop together and go on from where the
       // The samples handed out first after the resume, asked for while paused.
       const record = page.evaluate((count) => window.mirax.workletRecord(count), RECORDED_SAMPLES);
       await toggle();
-      await page.waitForFunction(() => window.mirax.status().state === 'running', { timeout: 3000 });
+      await page.waitForFunction(() => window.mirax.status().state === 'running', { timeout: TIMEOUTS.start_ms });
       const resumedAt = Date.now();
       await sleep(1000);
       const resumed = await status(page);
@@ -98,11 +92,11 @@ test('mute keeps the clock running; mute and volume are kept for the next visit'
     assert.equal(later.state, 'running');
     assert.ok(later.shown > muted.shown + 15, 'the clock stopped with the sound');
     await page.reload();
-    await page.waitForSelector('#start:not([hidden])', { timeout: 30000 });
+    await page.waitForSelector('#start:not([hidden])', { timeout: TIMEOUTS.load_ms });
     assert.equal(await page.$eval('#mute', (b) => b.getAttribute('aria-pressed')), 'true');
     assert.equal(await page.$eval('#volume', (input) => input.value), '40');
     await page.click('#start');
-    await page.waitForFunction(() => window.mirax.status().state === 'running', { timeout: 10000 });
+    await page.waitForFunction(() => window.mirax.status().state === 'running', { timeout: TIMEOUTS.start_ms });
     await page.click('#mute');
     assert.equal(await page.evaluate(() => window.mirax.level()), 0.4);
   });
@@ -110,19 +104,12 @@ test('mute keeps the clock running; mute and volume are kept for the next visit'
 
 test('the end control ends the intro by touch, as Esc does', async (t) => {
   await withPage(async ({ url, browser }) => {
-    if (current) await current.close();
-    const page = await browser.open();
-    current = page;
-    await page.setViewport({ width: 390, height: 844, hasTouch: true, isMobile: ENGINE === 'chromium' });
-    await page.goto(url);
-    await page.waitForSelector('#start:not([hidden])', { timeout: 30000 });
+    const page = await started(browser, url, { viewport: PHONE, tap: true });
     // Firefox's emulated touch screen keeps a fine pointer, so the page
     // there still says click.
     if (ENGINE === 'chromium') assert.equal(await page.$eval('#start', (b) => b.textContent), 'tap to start');
-    await page.tap('#start');
-    await page.waitForFunction(() => window.mirax.status().shown > 20, { timeout: 10000 });
     await page.tap('#end');
-    await page.waitForSelector('#again:not([hidden])', { timeout: 3000 });
+    await page.waitForSelector('#again:not([hidden])');
     assert.equal((await status(page)).state, 'exited');
   });
 });
@@ -133,7 +120,7 @@ test('the hint of the keys shows at the start and fades; every control has a nam
     const hint = await page.$eval('#hint', (element) => ({ text: element.textContent, hidden: element.hidden }));
     assert.equal(hint.hidden, false);
     for (const key of ['Esc ends', 'F fullscreen', 'Space pause', 'M mute']) assert.ok(hint.text.includes(key), key);
-    await page.waitForSelector('#hint.faded[hidden]', { timeout: 8000 });
+    await page.waitForSelector('#hint.faded[hidden]', { timeout: TIMEOUTS.hint_fade_ms });
     const unnamed = await page.evaluate(() => [...document.querySelectorAll('button, input, canvas')]
       .filter((element) => !(element.getAttribute('aria-label') || element.textContent.trim()))
       .map((element) => element.id));
@@ -145,11 +132,16 @@ test('in fullscreen Esc reaches the intro where Keyboard Lock is offered, and th
   await withPage(async ({ url, browser }) => {
     const page = await started(browser, url);
     await page.keyboard.press('f');
-    const full = await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 3000 })
+    const full = await page.waitForFunction(() => document.fullscreenElement !== null)
       .then(() => true, () => false);
     if (skipIf(t, !full && 'headless fullscreen is not granted')) return;
-    await page.waitForFunction(() => /fullscreen/.test(document.getElementById('hint').textContent), { timeout: 3000 });
+    // The hint of the start names fullscreen too: this waits for the one
+    // that the page shows once fullscreen, which says how to leave it.
+    await page.waitForFunction(() => /leaves? fullscreen/.test(document.getElementById('hint').textContent));
     const hint = await page.$eval('#hint', (element) => element.textContent);
+    // Clear of the browser's own banner at the top of the screen.
+    const [top, height] = await page.$eval('#hint', (element) => [element.getBoundingClientRect().top, innerHeight]);
+    assert.ok(top > height / 2, `the hint at ${top} of ${height} px, under the browser's banner`);
     const locking = await page.evaluate(() => Boolean(navigator.keyboard && navigator.keyboard.lock));
     if (!locking) {
       assert.match(hint, /Esc leaves fullscreen/);
@@ -157,7 +149,48 @@ test('in fullscreen Esc reaches the intro where Keyboard Lock is offered, and th
     }
     assert.match(hint, /hold Esc or press F to leave fullscreen/);
     await page.keyboard.press('Escape');
-    await page.waitForSelector('#again:not([hidden])', { timeout: 3000 });
+    await page.waitForSelector('#again:not([hidden])');
     assert.equal(await page.evaluate(() => document.fullscreenElement !== null), true, 'Esc left fullscreen');
+  });
+});
+
+test('keys as on any page: Space and Enter start and press the focused control; Esc while paused ends at once', async () => {
+  await withPage(async ({ url, browser }) => {
+    if (current) await current.close();
+    const page = await browser.open();
+    current = page;
+    // On the start screen: Space or Enter with nothing focused, or Space on
+    // the start button reached by Tab.
+    for (const focused of [null, 'start']) {
+      // ' ' is Space in both engines' key tables.
+      for (const key of focused ? [' '] : [' ', 'Enter']) {
+        await page.goto(url);
+        await page.waitForSelector('#start:not([hidden])', { timeout: TIMEOUTS.load_ms });
+        if (focused) {
+          await page.keyboard.press('Tab');
+          assert.equal(await page.evaluate(() => document.activeElement.id), focused, 'Tab');
+        }
+        await page.keyboard.press(key);
+        await waitRunning(page, { frames: 5 });
+      }
+    }
+    // Space on a focused control presses it and does not pause.
+    await page.focus('#mute');
+    await page.keyboard.press(' ');
+    assert.equal(await page.evaluate(() => window.mirax.level()), 0, 'Space on mute did not mute');
+    assert.equal((await status(page)).state, 'running', 'Space on mute paused');
+    await page.keyboard.press('Enter');
+    assert.notEqual(await page.evaluate(() => window.mirax.level()), 0, 'Enter on unmute did not unmute');
+    // With nothing focused, Space pauses; Esc then ends without a resume.
+    await page.evaluate(() => document.activeElement.blur());
+    await page.keyboard.press(' ');
+    await page.waitForFunction(() => window.mirax.status().state === 'paused');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#again:not([hidden])');
+    assert.equal((await status(page)).state, 'exited');
+    // The end screen's run again, focused, by Space.
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
+    await page.keyboard.press(' ');
+    await waitRunning(page, { frames: 5 });
   });
 });

@@ -7,35 +7,19 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { ENGINE, launch } from './launch.mjs';
+import { ENGINE, TIMEOUTS, startPage, waitRunning, withPage } from './browser.mjs';
 import { serveFaulty } from './faulty_server.mjs';
 
 const firefox = ENGINE === 'firefox';
-// How long a start may take: Firefox opens its sound stream through the
-// sound server, which takes seconds when other checks run beside it.
-const STARTED_MS = 20000;
-
-async function withBrowser(use, options) {
-  const browser = await launch(options);
-  try {
-    return await use(browser);
-  } finally {
-    await browser.close();
-  }
-}
-
-// Runs `use(browser, server)` with a browser and a server of the site with
-// `faults` of their own, both ended afterwards.
-async function withFaultyServer(faults, use, options) {
-  await withBrowser(async (browser) => {
-    const server = await serveFaulty(process.env.MIRAX_WEB_SITE, faults);
-    try {
-      await use(browser, server);
-    } finally {
-      await server.close();
-    }
-  }, options);
-}
+// Each test here has a browser of its own, so that what one leaves behind
+// (a page that plays, a service worker) cannot reach the next.
+const OWN_BROWSER = { launchOptions: {} };
+// What the browsers themselves report of the files broken on purpose: their
+// HTTP errors (Chromium), the scripts cut short (both), and the worklet's
+// own error (Firefox).
+const LOAD_ERRORS = [/Failed to load resource: the server responded with a status of (404|500|503)/,
+  /Unexpected end of input/, /SyntaxError: missing/];
+const WORKLET_ERRORS = [/Error: broken/, /_initialize is not a function/];
 
 // Opens the site with `faults` on a server of its own and returns the
 // failure message once it shows, with the retry button visible.
@@ -45,7 +29,7 @@ async function failureOf(browser, faults, path = '') {
   try {
     // Not awaited: a page whose scripts never arrive never finishes loading.
     page.goto(`${server.url}${path}`).catch(() => {});
-    await page.waitForSelector('#message.failed #retry:not([hidden])', { timeout: 25000 });
+    await page.waitForSelector('#message.failed #retry:not([hidden])', { timeout: TIMEOUTS.load_ms });
     return await page.$eval('#status-text', (element) => element.textContent);
   } finally {
     await page.close();
@@ -70,32 +54,32 @@ const LOAD_FAULTS = [
 ];
 
 test('a file that fails, is broken or never arrives ends in a message and a retry', async () => {
-  await withBrowser(async (browser) => {
+  await withPage(async ({ browser }) => {
     const results = await Promise.all(LOAD_FAULTS.map(([name, fault]) => failureOf(browser, { [name]: fault })));
     LOAD_FAULTS.forEach(([name, fault, expected], i) => {
       assert.match(results[i], expected, `${name} ${JSON.stringify(fault)}`);
     });
-  });
+  }, { ...OWN_BROWSER, allowErrors: LOAD_ERRORS });
 });
 
 test('the retry loads the page again once the file is there', async () => {
-  await withFaultyServer({ 'intro.wasm': { status: 503, times: 1 } }, async (browser, server) => {
-    const page = await browser.open(server.url);
-    await page.waitForSelector('#retry:not([hidden])', { timeout: 20000 });
+  await withPage(async ({ browser, url }) => {
+    const page = await browser.open(url);
+    await page.waitForSelector('#retry:not([hidden])', { timeout: TIMEOUTS.load_ms });
     await page.click('#retry');
-    await page.waitForSelector('#start:not([hidden])', { timeout: 20000 });
-  });
+    await page.waitForSelector('#start:not([hidden])', { timeout: TIMEOUTS.load_ms });
+  }, { ...OWN_BROWSER, faults: { 'intro.wasm': { status: 503, times: 1 } }, allowErrors: LOAD_ERRORS });
 });
 
 test('a slow load shows its progress', async () => {
-  await withFaultyServer({ 'intro.wasm': { slow: 250 } }, async (browser, server) => {
+  await withPage(async ({ browser, url }) => {
     const page = await browser.open();
-    page.goto(server.url).catch(() => {});
+    page.goto(url).catch(() => {});
     await page.waitForFunction(() => /^loading [1-9][0-9]?%$/.test(document.getElementById('status-text').textContent) &&
-      document.getElementById('progress').value > 0, { timeout: 10000 });
-    await page.waitForSelector('#start:not([hidden])', { timeout: 20000 });
+      document.getElementById('progress').value > 0, { timeout: TIMEOUTS.load_ms });
+    await page.waitForSelector('#start:not([hidden])', { timeout: TIMEOUTS.load_ms });
     assert.equal(await page.$eval('#message', (element) => element.hidden), true);
-  });
+  }, { ...OWN_BROWSER, faults: { 'intro.wasm': { slow: 250 } } });
 });
 
 test('a sound worklet that fails when it starts says so and offers a retry', async () => {
@@ -105,21 +89,21 @@ test('a sound worklet that fails when it starts says so and offers a retry', asy
       'sound-worklet.js': { body: (bytes) => bytes.toString().replace('super();', "super(); throw new Error('broken');") },
     }],
   ];
-  await withBrowser(async (browser) => {
+  await withPage(async ({ browser }) => {
     for (const [what, faults] of cases) {
       const server = await serveFaulty(process.env.MIRAX_WEB_SITE, faults);
       try {
         const page = await browser.open(server.url);
-        await page.waitForSelector('#start:not([hidden])', { timeout: 20000 });
+        await page.waitForSelector('#start:not([hidden])', { timeout: TIMEOUTS.load_ms });
         await page.click('#start');
-        await page.waitForSelector('#message.failed #retry:not([hidden])', { timeout: 10000 });
+        await page.waitForSelector('#message.failed #retry:not([hidden])', { timeout: TIMEOUTS.start_ms });
         assert.match(await page.$eval('#status-text', (e) => e.textContent), /sound worklet (failed|did not start)/, what);
         await page.close();
       } finally {
         await server.close();
       }
     }
-  });
+  }, { ...OWN_BROWSER, allowErrors: WORKLET_ERRORS });
 });
 
 test('a start without a gesture that gets no sound says so, and a real click starts it', async (t) => {
@@ -127,28 +111,27 @@ test('a start without a gesture that gets no sound says so, and a real click sta
     t.skip('Firefox has no switch that makes AudioContext.resume() wait for a gesture');
     return;
   }
-  await withFaultyServer({}, async (browser, server) => {
+  await withPage(async ({ browser, url }) => {
     // Everything up to the retry runs without the user's activation (the
     // tools' own calls would grant it): a click from script.
     const page = await browser.open();
     const session = await page.createCDPSession();
     const evaluate = async (expression) =>
       (await session.send('Runtime.evaluate', { expression, userGesture: false, returnByValue: true })).result.value;
-    await page.goto(server.url);
-    for (let i = 0; await evaluate("document.getElementById('start').hidden"); ++i) {
-      assert.ok(i < 200, 'the page did not load');
-      await sleep(100);
-    }
+    // Polled through that session, which the page's waits do not use.
+    const until = async (expression, timeout, what) => {
+      for (const end = Date.now() + timeout; !(await evaluate(expression)); await sleep(100)) {
+        assert.ok(Date.now() < end, what);
+      }
+    };
+    await page.goto(url);
+    await until("!document.getElementById('start').hidden", TIMEOUTS.load_ms, 'the page did not load');
     await evaluate("document.getElementById('start').click()");
-    for (let i = 0; await evaluate("document.getElementById('retry').hidden"); ++i) {
-      assert.ok(i < 100, 'no retry offered');
-      await sleep(100);
-    }
+    await until("!document.getElementById('retry').hidden", TIMEOUTS.start_ms, 'no retry offered');
     assert.match(await evaluate("document.getElementById('status-text').textContent"), /did not start the sound/);
     await page.click('#retry');
-    await page.waitForFunction(() => window.mirax.status().state === 'running' && window.mirax.status().shown > 5,
-      { timeout: 10000 });
-  }, { extraArgs: ['--autoplay-policy=document-user-activation-required'] });
+    await waitRunning(page, { frames: 5 });
+  }, { launchOptions: { extraArgs: ['--autoplay-policy=document-user-activation-required'] } });
 });
 
 // Makes document.hidden answer `hidden` and tells the page, as a tab
@@ -175,45 +158,40 @@ function setHidden(page, states) {
 }
 
 test('hidden is paused whatever the timing: a quick hide-show-hide, a hide right after the click', async () => {
-  await withFaultyServer({}, async (browser, server) => {
-    const page = await browser.open(server.url);
-    await page.waitForSelector('#start:not([hidden])', { timeout: 20000 });
-    await page.click('#start');
-    await page.waitForFunction(() => window.mirax.status().shown > 20, { timeout: STARTED_MS });
+  await withPage(async ({ browser, url }) => {
+    const page = await startPage(browser, url);
     const status = () => page.evaluate(() => window.mirax.status());
     for (const [what, states] of [['hide, show, hide', [true, false, true]], ['show, hide', [false, true]]]) {
       await setHidden(page, states);
-      await sleep(600);
+      // Polled by a timer: no animation frame comes while hidden.
+      await page.waitForFunction(() => window.mirax.status().state === 'paused', { polling: 100 }).catch(() => {});
       const paused = await status();
       assert.equal(paused.state, 'paused', what);
       await sleep(800);
       assert.deepEqual(await status(), paused, `${what}: nothing runs while hidden`);
     }
     await setHidden(page, [false]);
-    await page.waitForFunction(() => window.mirax.status().state === 'running', { timeout: 5000 });
+    await page.waitForFunction(() => window.mirax.status().state === 'running', { timeout: TIMEOUTS.start_ms });
     assert.equal((await page.evaluate(() => window.mirax.workletStats())).late, 0, 'register writes late');
 
     await page.reload();
-    await page.waitForSelector('#start:not([hidden])', { timeout: 20000 });
+    await page.waitForSelector('#start:not([hidden])', { timeout: TIMEOUTS.load_ms });
     await page.click('#start');
     await setHidden(page, [true]);
     // Firefox takes up to about 2 s to open its sound stream (through the
     // sound server) before the start settles. Polled by a timer: no
     // animation frame comes while hidden.
-    await page.waitForFunction(() => window.mirax.status().state !== 'starting', { timeout: STARTED_MS, polling: 100 });
+    await page.waitForFunction(() => window.mirax.status().state !== 'starting', { timeout: TIMEOUTS.start_ms, polling: 100 });
     await sleep(1500);
     const hidden = await status();
     assert.equal(hidden.state, 'paused');
     assert.ok(hidden.shown < 5, `frame ${hidden.shown} shown while hidden`);
-  });
+  }, OWN_BROWSER);
 });
 
 test('a flood of keys is dropped beyond a few pending, so Esc still ends the intro at once', async () => {
-  await withFaultyServer({}, async (browser, server) => {
-    const page = await browser.open(server.url);
-    await page.waitForSelector('#start:not([hidden])', { timeout: 20000 });
-    await page.click('#start');
-    await page.waitForFunction(() => window.mirax.status().shown > 10, { timeout: STARTED_MS });
+  await withPage(async ({ browser, url }) => {
+    const page = await startPage(browser, url, { frames: 10 });
     const pending = await page.evaluate(() => {
       for (let i = 0; i < 2150; ++i) {
         for (const type of ['keydown', 'keyup']) document.dispatchEvent(new KeyboardEvent(type, { code: 'KeyA' }));
@@ -222,10 +200,10 @@ test('a flood of keys is dropped beyond a few pending, so Esc still ends the int
     });
     assert.ok(pending <= 16, `${pending} key bytes pending`);
     // What is left goes in a quarter of a second, a byte a frame.
-    await page.waitForFunction(() => window.mirax.pendingKeys() === 0, { timeout: 1000 });
+    await page.waitForFunction(() => window.mirax.pendingKeys() === 0, { timeout: TIMEOUTS.react_ms });
     await page.keyboard.press('Escape');
-    await page.waitForSelector('#again:not([hidden])', { timeout: 2000 });
-  });
+    await page.waitForSelector('#again:not([hidden])', { timeout: TIMEOUTS.react_ms });
+  }, OWN_BROWSER);
 });
 
 // The canvas box in device pixels: 4:3 within one pixel, centred, inside
@@ -250,50 +228,54 @@ async function checkLayout(page, what) {
   assert.ok(box.pixels <= 640 * 400, `${what}: a ${box.pixels}-pixel canvas`);
 }
 
+// Waits until checkLayout() passes (the page lays out again at its next
+// display frame at the latest); fails with its last finding.
+async function laidOut(page, what) {
+  for (const end = Date.now() + TIMEOUTS.react_ms; ; await sleep(50)) {
+    try {
+      await checkLayout(page, what);
+      return;
+    } catch (error) {
+      if (Date.now() > end) throw error;
+    }
+  }
+}
+
 test('a new layout when the pixel ratio changes, with the canvas capped on any screen', async () => {
-  await withFaultyServer({}, async (browser, server) => {
-    const page = await browser.open();
-    await page.setViewport({ width: 1001, height: 751, deviceScaleFactor: 1 });
-    await page.goto(server.url);
-    await page.waitForSelector('#start:not([hidden])', { timeout: 20000 });
+  await withPage(async ({ browser, url }) => {
+    const page = await browser.open(url, { width: 1001, height: 751, deviceScaleFactor: 1 });
+    await page.waitForSelector('#start:not([hidden])', { timeout: TIMEOUTS.load_ms });
     await page.click('#start');
     await checkLayout(page, 'ratio 1');
     // Only the ratio changes: the window's size in CSS pixels stays.
     await page.setViewport({ width: 1001, height: 751, deviceScaleFactor: 1.5 });
-    await sleep(300);
-    await checkLayout(page, 'ratio 1.5');
+    await laidOut(page, 'ratio 1.5');
     await page.setViewport({ width: 7680, height: 4320, deviceScaleFactor: 3 });
-    await sleep(300);
-    await checkLayout(page, '7680x4320 at ratio 3');
-  });
+    await laidOut(page, '7680x4320 at ratio 3');
+  }, OWN_BROWSER);
 });
 
 test('?frame= takes plain decimal digits only, up to the Linux programs\' limit', async () => {
-  await withBrowser(async (browser) => {
+  await withPage(async ({ browser, url }) => {
     const bad = ['', '0x10', '1e3', '0b11', '0o7', '+5', '1.0', '%20', '-3', '4294967295', '99999999999'];
-    const server = await serveFaulty(process.env.MIRAX_WEB_SITE);
-    try {
-      const page = await browser.open();
-      for (const value of [...bad, null]) {
-        await page.goto(`${server.url}index.html?frame${value === null ? '' : `=${value}`}`);
-        await page.waitForSelector('#message.failed', { timeout: 10000 });
-        const text = await page.$eval('#status-text', (element) => element.textContent);
-        assert.match(text, /bad frame '.*' \(a whole number from 0 to 4294967294, decimal digits only\)/, `?frame=${value}`);
-        assert.equal(await page.$eval('#screen', (c) => c.hasAttribute('data-frame-sha256')), false, `?frame=${value}`);
-      }
-    } finally {
-      await server.close();
+    const page = await browser.open();
+    for (const value of [...bad, null]) {
+      await page.goto(`${url}index.html?frame${value === null ? '' : `=${value}`}`);
+      await page.waitForSelector('#message.failed', { timeout: TIMEOUTS.load_ms });
+      const text = await page.$eval('#status-text', (element) => element.textContent);
+      assert.match(text, /bad frame '.*' \(a whole number from 0 to 4294967294, decimal digits only\)/, `?frame=${value}`);
+      assert.equal(await page.$eval('#screen', (c) => c.hasAttribute('data-frame-sha256')), false, `?frame=${value}`);
     }
-  });
+  }, OWN_BROWSER);
 });
 
 test('?frame=N keeps no register writes past the frames a sound check uses', async () => {
-  await withFaultyServer({}, async (browser, server) => {
+  await withPage(async ({ browser, url }) => {
     const page = await browser.open();
     const memory = [];
     for (const frame of [10000, 60000]) {
-      await page.goto(`${server.url}index.html?frame=${frame}`);
-      await page.waitForSelector('#screen[data-frame-sha256]', { timeout: 30000 });
+      await page.goto(`${url}index.html?frame=${frame}`);
+      await page.waitForSelector('#screen[data-frame-sha256]', { timeout: TIMEOUTS.load_ms });
       const kept = await page.evaluate(() => {
         try {
           return window.mirax.writes().length;
@@ -306,5 +288,6 @@ test('?frame=N keeps no register writes past the frames a sound check uses', asy
       memory.push(await page.evaluate(() => window.mirax.memoryBytes()));
     }
     assert.equal(memory[1], memory[0], 'the module\'s memory grew with N');
+    await page.close();
   });
 });

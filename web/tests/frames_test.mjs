@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { capture, withPage } from './browser.mjs';
+import { TIMEOUTS, capture, withPage } from './browser.mjs';
 import { readPng } from './files.mjs';
 
 const FRAMES = [
@@ -25,7 +25,7 @@ test('?frame=N hashes the same pixels as mirax-capture --png', async () => {
       assert.equal(png.width * png.height, 320 * 200);
       const expected = createHash('sha256').update(png.rgba).digest('hex');
       await page.goto(`${url}index.html?frame=${frame}`);
-      await page.waitForSelector('#screen[data-frame-sha256]', { timeout: 30000 });
+      await page.waitForSelector('#screen[data-frame-sha256]', { timeout: TIMEOUTS.load_ms });
       const actual = await page.$eval('#screen', (canvas) => canvas.getAttribute('data-frame-sha256'));
       assert.equal(actual, expected, `frame ${frame} (${what})`);
     }

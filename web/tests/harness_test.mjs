@@ -3,19 +3,25 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { withPage } from './browser.mjs';
+import { TIMEOUTS, withPage } from './browser.mjs';
+
+// Waits until the browser has reported `count` errors (they come over the
+// protocol after the page made them).
+async function reported(browser, count) {
+  for (const end = Date.now() + TIMEOUTS.react_ms; browser.errors.length < count && Date.now() < end;) await sleep(20);
+}
 
 test('a console error and an uncaught error fail the check, each with its message', async () => {
   const provoke = withPage(async ({ url, browser }) => {
     const page = await browser.open(`${url}index.html?frame=0`);
-    await page.waitForSelector('#screen[data-frame-sha256]', { timeout: 30000 });
+    await page.waitForSelector('#screen[data-frame-sha256]', { timeout: TIMEOUTS.load_ms });
     await page.evaluate(() => {
       console.error(new Error('logged on purpose'));
       setTimeout(() => {
         throw new Error('thrown on purpose');
       });
     });
-    await sleep(500);
+    await reported(browser, 2);
     await page.close();
   });
   await assert.rejects(provoke, (error) => {
@@ -29,7 +35,7 @@ test('errors a check expects are let through', async () => {
   await withPage(async ({ url, browser }) => {
     const page = await browser.open(`${url}index.html?frame=0`);
     await page.evaluate(() => console.error('expected here'));
-    await sleep(300);
+    await reported(browser, 1);
     await page.close();
   }, { allowErrors: [/expected here/] });
 });

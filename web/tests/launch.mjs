@@ -13,6 +13,24 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import puppeteer from 'puppeteer-core';
 
 export const ENGINES = ['chromium', 'firefox'];
+
+// Every wait of the checks, in one place: each is long enough for a loaded
+// two-core machine, and a check waits on what it needs rather than for a
+// time, so a fast machine is not slowed by them.
+export const TIMEOUTS = {
+  // The page loaded: its start button, its failure or a frame's hash.
+  load_ms: 45000,
+  // A click to running frames: Firefox opens its sound stream through the
+  // sound server, which takes seconds when other checks run beside it.
+  start_ms: 30000,
+  // Something the page does at once (a pause, the exit screen, a hint),
+  // seen from the check over the browser's protocol.
+  react_ms: 10000,
+  // The hint faded: shown 4 s, then a 1.5 s transition.
+  hint_fade_ms: 15000,
+  // A driver call that the browser leaves unanswered.
+  protocol_ms: 60000,
+};
 export const ENGINE = process.env.MIRAX_BROWSER || 'chromium';
 if (!ENGINES.includes(ENGINE)) throw new Error(`MIRAX_BROWSER: '${ENGINE}' is none of ${ENGINES.join(', ')}`);
 
@@ -163,7 +181,7 @@ async function launchFirefox({ headless, extraArgs }) {
       defaultViewport: null,
       // A driver call that Firefox leaves unanswered fails in a minute, not
       // after puppeteer's three.
-      protocolTimeout: 60000,
+      protocolTimeout: TIMEOUTS.protocol_ms,
       extraPrefsFirefox: FIREFOX_PREFS,
       // MIRAX_BROWSER_OUTPUT=1 shows what the browser says on its stderr.
       dumpio: Boolean(process.env.MIRAX_BROWSER_OUTPUT),
@@ -199,10 +217,13 @@ export async function launch({ headless = true, extraArgs = [], engine = ENGINE 
     profile,
     liveSound: engine === 'chromium' || soundServer !== null,
     // A new tab of `width` x `height` CSS pixels at `deviceScaleFactor`
-    // that records its console errors and uncaught errors.
-    async open(url, { width = 1280, height = 960, deviceScaleFactor = 1 } = {}) {
+    // (and puppeteer's other viewport fields, such as hasTouch) that records
+    // its console errors and uncaught errors. Its waits without a timeout of
+    // their own wait TIMEOUTS.react_ms.
+    async open(url, { width = 1280, height = 960, deviceScaleFactor = 1, ...viewport } = {}) {
       const page = await browser.newPage();
-      await page.setViewport({ width, height, deviceScaleFactor });
+      page.setDefaultTimeout(TIMEOUTS.react_ms);
+      await page.setViewport({ width, height, deviceScaleFactor, ...viewport });
       // Over WebDriver BiDi an Error passed to console.error arrives as
       // "JSHandle@error", without its message: the page's console.error
       // is given the message as text instead.

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { capture, skipIf, withPage } from './browser.mjs';
+import { TIMEOUTS, capture, skipIf, waitRunning, withPage } from './browser.mjs';
 import { readPng } from './files.mjs';
 
 const FRAME_RATE_HZ = 25175000 / (800 * 449);
@@ -57,7 +57,7 @@ test('the live page', async (t) => {
     const page = await browser.open(url);
 
     await t.test('opens on the scene, still, with one click-to-start overlay', async () => {
-      await page.waitForSelector('#start:not([hidden])', { timeout: 30000 });
+      await page.waitForSelector('#start:not([hidden])', { timeout: TIMEOUTS.load_ms });
       const text = await page.$eval('#start', (button) => button.textContent);
       assert.match(text, /click to start/);
       await sleep(300);
@@ -66,7 +66,7 @@ test('the live page', async (t) => {
 
     await t.test(`runs at ${FRAME_RATE_HZ.toFixed(3)} fps within 0.1% for ${MEASURED_S} s, no write late`, async (t) => {
       await page.click('#start');
-      await page.waitForFunction(() => window.mirax.status().shown > 10, { timeout: 10000 });
+      await waitRunning(page, { frames: 10 });
       // The first seconds compile the sound emulator's hot code; the rate is
       // the running page's.
       await sleep(SETTLE_S * 1000);
@@ -97,13 +97,13 @@ test('the live page', async (t) => {
       const other = await browser.browser.newPage();
       await other.bringToFront();
       await page.waitForFunction(() => document.hidden);
-      await sleep(200);
+      await page.waitForFunction(() => window.mirax.status().state === 'paused', { polling: 100 }).catch(() => {});
       const paused = await status(page);
       assert.equal(paused.state, 'paused');
       await sleep(1000);
       assert.deepEqual(await status(page), paused, 'nothing runs while hidden');
       await page.bringToFront();
-      await page.waitForFunction(() => window.mirax.status().state === 'running');
+      await page.waitForFunction(() => window.mirax.status().state === 'running', { timeout: TIMEOUTS.start_ms });
       await sleep(500);
       const resumed = await status(page);
       // Half a second is 35 frames; a catch-up would add the 84 of the hidden
@@ -116,7 +116,7 @@ test('the live page', async (t) => {
 
     await t.test('Esc shows the text screen DOS leaves, with a way to run again', async () => {
       await page.keyboard.press('Escape');
-      await page.waitForSelector('#again:not([hidden])', { timeout: 5000 });
+      await page.waitForSelector('#again:not([hidden])');
       assert.equal((await status(page)).state, 'exited');
       const exitPath = join(folder, 'exit.png');
       capture(['--frames', '1', '--exit-screen', exitPath]);
@@ -137,8 +137,7 @@ test('the live page', async (t) => {
 
     await t.test('runs again from the start', async () => {
       await page.click('#again');
-      await page.waitForFunction(() => window.mirax.status().state === 'running' && window.mirax.status().shown > 20,
-        { timeout: 10000 });
+      await waitRunning(page);
       assert.ok((await status(page)).shown < 200);
     });
 

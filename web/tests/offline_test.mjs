@@ -4,12 +4,12 @@
 // fault in the manifest and no reason.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { launch } from './launch.mjs';
+import { TIMEOUTS, launch, waitRunning } from './browser.mjs';
 import { serveFaulty } from './faulty_server.mjs';
 
 const hashOf = async (page, url) => {
   await page.goto(url);
-  await page.waitForSelector('#screen[data-frame-sha256]', { timeout: 30000 });
+  await page.waitForSelector('#screen[data-frame-sha256]', { timeout: TIMEOUTS.load_ms });
   return page.$eval('#screen', (canvas) => canvas.getAttribute('data-frame-sha256'));
 };
 
@@ -18,11 +18,11 @@ test('visited once, the page runs and checks frames with the network gone', asyn
   const browser = await launch();
   try {
     const page = await browser.open(server.url);
-    await page.waitForSelector('#start:not([hidden])', { timeout: 30000 });
+    await page.waitForSelector('#start:not([hidden])', { timeout: TIMEOUTS.load_ms });
     await page.waitForFunction(async () => {
       await navigator.serviceWorker.ready;
       return navigator.serviceWorker.controller !== null;
-    }, { timeout: 20000 });
+    }, { timeout: TIMEOUTS.load_ms });
     const manifest = await page.evaluate(async () => {
       const found = await (await fetch('manifest.webmanifest')).json();
       const icon = new Image();
@@ -44,15 +44,9 @@ test('visited once, the page runs and checks frames with the network gone', asyn
 
     await server.cut();
     await page.goto(server.url);
-    await page.waitForSelector('#start:not([hidden])', { timeout: 30000 });
+    await page.waitForSelector('#start:not([hidden])', { timeout: TIMEOUTS.load_ms });
     await page.click('#start');
-    // Firefox opens its sound stream through the sound server, which can
-    // take seconds on a busy machine.
-    await page.waitForFunction(() => window.mirax.status().state === 'running' && window.mirax.status().shown > 20,
-      { timeout: 20000 }).catch(async (error) => {
-      const seen = await page.evaluate(() => [window.mirax.status(), document.getElementById('status-text').textContent]);
-      throw new Error(`${error.message}: ${JSON.stringify(seen)}`);
-    });
+    await waitRunning(page);
     assert.equal(await hashOf(page, `${server.url}index.html?frame=388`), online);
     assert.deepEqual(browser.errors, []);
   } finally {

@@ -8,7 +8,7 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { capture, withPage } from './browser.mjs';
+import { TIMEOUTS, capture, withPage } from './browser.mjs';
 import { readPng } from './files.mjs';
 
 const FRAME = 1020;
@@ -53,7 +53,7 @@ test(`?frame=${FRAME}: 4:3, centred and at most ${MOST_BLENDED * 100}% blended a
         await t.test(`${width}x${height} CSS pixels at ${ratio} device pixels each`, async (t) => {
           const page = await browser.open(`${url}index.html?frame=${FRAME}`, { width, height, deviceScaleFactor: ratio });
           try {
-            await page.waitForSelector('#screen[data-frame-sha256]', { timeout: 30000 });
+            await page.waitForSelector('#screen[data-frame-sha256]', { timeout: TIMEOUTS.load_ms });
             // The picture alone: controls, hints and messages would count as
             // blended pixels.
             await page.addStyleTag({ content: '* { visibility: hidden !important; } #screen { visibility: visible !important; }' });

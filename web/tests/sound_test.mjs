@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { capture, withPage } from './browser.mjs';
+import { TIMEOUTS, capture, withPage } from './browser.mjs';
 import { readWav } from './files.mjs';
 
 const RATE_HZ = 48000;
@@ -44,7 +44,7 @@ test('10 s through the worklet equal mirax-capture --wav --rate 48000', async ()
     assert.ok(wav.samples.length >= samples, `the WAV holds ${wav.samples.length} samples`);
 
     const page = await browser.open(`${url}index.html?frame=${FRAMES}`);
-    await page.waitForSelector('#screen[data-frame-sha256]', { timeout: 30000 });
+    await page.waitForSelector('#screen[data-frame-sha256]', { timeout: TIMEOUTS.load_ms });
     const encoded = await page.evaluate(renderInPage, RATE_HZ, samples);
     const bytes = Buffer.from(encoded, 'base64');
     const web = new Int16Array(bytes.buffer, bytes.byteOffset, bytes.length / 2);
