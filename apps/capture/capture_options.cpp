@@ -19,7 +19,7 @@ namespace {
 
 // Plain decimal digits only: strtoul alone would also take " 5", "+5" and
 // wrap "-1" round.
-bool parse_number(const char* text, unsigned long max, unsigned long& value) {
+[[nodiscard]] bool parse_number(const char* text, unsigned long max, unsigned long& value) {
     if (!text || !*text) return false;
     value = 0;
     for (const char* c = text; *c; ++c) {
@@ -231,7 +231,10 @@ namespace {
 // path with symlinks followed, made absolute and normal.
 std::string place_of(const std::string& path) {
     OutputTarget target;
-    resolve_output_target(path, target);
+    // Only the place matters here: whether it may be written is reported
+    // by the check of each output, and a path whose links cannot be
+    // followed is compared as written.
+    (void)resolve_output_target(path, target);
     const std::string real = target.real_path.empty() ? path : target.real_path;
     std::error_code ec;
     const std::filesystem::path canonical = std::filesystem::weakly_canonical(std::filesystem::absolute(real, ec), ec);

@@ -50,10 +50,10 @@ constexpr int CAPTURE_MAX_HEIGHT = 4320;
 constexpr int CAPTURE_MAX_VIDEO_JOBS = 16;
 
 // Fills `options` from the arguments; returns an empty string or the error.
-std::string parse_capture_options(int argc, char** argv, CaptureOptions& options);
+[[nodiscard]] std::string parse_capture_options(int argc, char** argv, CaptureOptions& options);
 const char* capture_usage();
 // Two outputs that would land on one file (the later one replacing the
 // earlier), or --png and --shadow-png in one directory: "" or the error.
-std::string output_conflict(const CaptureOptions& options);
+[[nodiscard]] std::string output_conflict(const CaptureOptions& options);
 
 }  // namespace mirax

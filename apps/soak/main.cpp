@@ -184,7 +184,7 @@ constexpr uint64_t MAX_COUNT = 0xFFFFFFF0ull;
 
 // A count in plain decimal digits, 1..MAX_COUNT: no sign, no blanks, no
 // other base (strtoull alone would take " 7", "+7" and wrap "-1").
-bool parse_count(const char* text, uint32_t& out) {
+[[nodiscard]] bool parse_count(const char* text, uint32_t& out) {
     uint64_t v = 0;
     if (*text == '\0') return false;
     for (const char* c = text; *c != '\0'; ++c) {
