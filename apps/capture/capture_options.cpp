@@ -55,10 +55,13 @@ bool ends_with_png(const std::string& path) {
 }  // namespace
 
 const char* capture_usage() {
-    return "Usage: mirax-capture [OPTION]...\n"
+    // Made once; the default run is one pass of the text, generated with it.
+    static const std::string usage =
+           "Usage: mirax-capture [OPTION]...\n"
            "Run the mirax intro headless on the virtual PC and write what it shows.\n"
            "\n"
-           "  --frames N           run at most N frames (default 7339), then press Esc\n"
+           "  --frames N           run at most N frames (default " + std::to_string(AD_TEXT_PASS_FRAMES) +
+           "), then press Esc\n"
            "  --esc-at N           press Esc in frame N, so that frame N is the last\n"
            "  --png DIR            write each frame as DIR/frame-NNNNNN.png (indexed,\n"
            "                       320x200); frame-000000.png is the scene before the\n"
@@ -91,10 +94,11 @@ const char* capture_usage() {
            "The exit status is the intro's return code; 1 means a file could not be\n"
            "written or ffmpeg is missing or failed; 2 means bad options (checked,\n"
            "with every output target, before the first frame); 128+N a signal N.\n";
+    return usage.c_str();
 }
 
 std::string parse_capture_options(int argc, char** argv, CaptureOptions& options) {
-    uint32_t frames = 7339;
+    uint32_t frames = AD_TEXT_PASS_FRAMES;
     uint32_t esc_at = 0;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -110,7 +114,7 @@ std::string parse_capture_options(int argc, char** argv, CaptureOptions& options
             const char* v = value(arg.c_str());
             if (!v) return arg + " needs a number";
             unsigned long min = (arg == "--from") ? 0 : 1;
-            constexpr unsigned long max = 0xFFFFFFFEul;
+            constexpr unsigned long max = CAPTURE_LAST_FRAME;
             if (!parse_number(v, max, n) || n < min) {
                 return "invalid value '" + std::string(v) + "' for " + arg + " (a whole number from " +
                        std::to_string(min) + " to " + std::to_string(max) + ")";
@@ -167,7 +171,7 @@ std::string parse_capture_options(int argc, char** argv, CaptureOptions& options
             std::string text = v ? v : "";
             size_t colon = text.find(':');
             Screenshot shot;
-            if (colon == std::string::npos || !parse_number(text.substr(0, colon).c_str(), 0xFFFFFFFEul, n) ||
+            if (colon == std::string::npos || !parse_number(text.substr(0, colon).c_str(), CAPTURE_LAST_FRAME, n) ||
                 !ends_with_png(text.substr(colon + 1))) {
                 return "invalid value '" + text + "' for --screenshot (N:FILE.png)";
             }
