@@ -16,8 +16,8 @@
 #include <cstring>
 #include <sstream>
 
-#include "files/replace_file.h"
 #include "tools/font_gen/font_source.h"
+#include "tools/generator_runner.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ std::string trim(const std::string& s) {
 
 Text parse(const std::string& path) {
     std::ifstream in(path);
-    if (!in) throw Failure{path + ": cannot open"};
+    if (!in) generator::fail_in(path, "cannot open");
     Text text;
     std::string raw;
     int line_number = 0;
@@ -201,7 +201,7 @@ void assemble(const std::string& path, Text& text) {
         text.block.push_back(END_OF_PAGE);
     }
     text.block.push_back(END_OF_TEXT);
-    if (text.block.size() > MAX_BLOCK_BYTES) throw Failure{path + ": the block exceeds 65536 bytes"};
+    if (text.block.size() > MAX_BLOCK_BYTES) generator::fail_in(path, "the block exceeds 65536 bytes");
 }
 
 // Every code the writer types (glyphs and spaces, not the skips it reads
@@ -306,8 +306,7 @@ void write(const std::string& path, const std::vector<uint8_t>& block) {
         out << (i % 16 == 0 ? "\n    " : " ") << text;
     }
     out << "\n};\n\n}  // namespace mirax\n";
-    const std::string error = mirax::write_file_replacing(path, out.str());
-    if (!error.empty()) throw Failure{error};
+    generator::write_output(path, out.str());
 }
 
 void write_pass(const std::string& path, const Text& text) {
@@ -316,29 +315,23 @@ void write_pass(const std::string& path, const Text& text) {
            "// The frames of one pass of the text: its typing and its pages' melts.\n"
            "inline constexpr uint32_t AD_TEXT_PASS_FRAMES = "
         << pass_frames(text) << ";\n";
-    const std::string error = mirax::write_file_replacing(path, out.str());
-    if (!error.empty()) throw Failure{error};
+    generator::write_output(path, out.str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The optional last argument; the runner counts the others.
     const bool figures = argc == 6 && std::strcmp(argv[5], "--figures") == 0;
-    if (argc != 5 && !figures) {
-        std::fprintf(stderr, "usage: ad_text_gen FONT_SOURCE TEXT_SOURCE OUTPUT.cpp PASS.inc [--figures]\n");
-        return 2;
-    }
-    try {
-        const std::vector<uint16_t> font = font_source::parse(argv[1]);
-        Text text = parse(argv[2]);
-        lay_out(argv[2], text, font);
-        assemble(argv[2], text);
-        write(argv[3], text.block);
-        write_pass(argv[4], text);
-        if (figures) print_figures(text);
-    } catch (const Failure& failure) {
-        std::fprintf(stderr, "%s\n", failure.message.c_str());
-        return 1;
-    }
-    return 0;
+    return generator::run(figures ? argc - 1 : argc, argv,
+                          "ad_text_gen FONT_SOURCE TEXT_SOURCE OUTPUT.cpp PASS.inc [--figures]", 4,
+                          [&](const generator::Arguments& args) {
+                              const std::vector<uint16_t> font = font_source::parse(args[0]);
+                              Text text = parse(args[1]);
+                              lay_out(args[1], text, font);
+                              assemble(args[1], text);
+                              write(args[2], text.block);
+                              write_pass(args[3], text);
+                              if (figures) print_figures(text);
+                          });
 }
