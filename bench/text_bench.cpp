@@ -2,6 +2,7 @@
 // glyph draw (112 bit tests), and one sweep step (1896 ShadowFrame reads).
 #include <benchmark/benchmark.h>
 
+#include "intro/assets/ad_text.h"
 #include "intro/effects/page_melt.h"
 #include "intro/effects/text_writer.h"
 #include "tests/shadow_frame_machine.h"
@@ -43,12 +44,12 @@ void BM_TextPass(benchmark::State& state) {
     for (auto _ : state) {
         TextWriter writer;
         PageMelt melt;
-        for (int frame = 0; frame < 7339; ++frame) {
+        for (uint32_t frame = 0; frame < AD_TEXT_PASS_FRAMES; ++frame) {
             type_or_melt(writer, b.glyphs, b.canvas, melt);
         }
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * 7339);
+    state.SetItemsProcessed(state.iterations() * AD_TEXT_PASS_FRAMES);
 }
 BENCHMARK(BM_TextPass);
 

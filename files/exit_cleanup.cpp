@@ -27,7 +27,7 @@ struct ExitSlot {
 };
 ExitSlot exit_slots[EXIT_SLOTS];
 
-int claim_slot() {
+[[nodiscard]] int claim_slot() {
     for (int i = 0; i < EXIT_SLOTS; ++i) {
         int expected = SLOT_FREE;
         if (exit_slots[i].kind.compare_exchange_strong(expected, SLOT_FILLING)) return i;

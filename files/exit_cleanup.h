@@ -18,8 +18,8 @@ namespace mirax {
 // Remembers a file to remove, or a child process to kill and reap, when a
 // signal ends the process. Returns a slot for forget_on_exit, or -1 when
 // the table is full (the file then stays behind on a signal).
-int remove_on_exit(const std::string& path);
-int kill_on_exit(pid_t child);
+[[nodiscard]] int remove_on_exit(const std::string& path);
+[[nodiscard]] int kill_on_exit(pid_t child);
 void forget_on_exit(int slot);
 
 // Brackets the start of a child that kill_on_exit will name, so that a

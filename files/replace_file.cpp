@@ -18,7 +18,7 @@ namespace {
 constexpr int MAX_SYMLINK_HOPS = 40;
 
 // Writes all of `count` bytes to `fd`; returns 0 or the errno.
-int write_all(int fd, const void* bytes, size_t count) {
+[[nodiscard]] int write_all(int fd, const void* bytes, size_t count) {
     const uint8_t* at = static_cast<const uint8_t*>(bytes);
     while (count > 0) {
         const ssize_t n = ::write(fd, at, count);

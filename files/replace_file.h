@@ -39,11 +39,11 @@ std::string parent_of(const std::string& path);
 // file or nothing in a directory that may be written, or a character
 // device or FIFO that may be written. Creates nothing. Returns "" or the
 // reason ("is a directory", "Permission denied", ...).
-std::string resolve_output_target(const std::string& path, OutputTarget& target);
+[[nodiscard]] std::string resolve_output_target(const std::string& path, OutputTarget& target);
 
 // The same check as an error message for the user: "" or
 // "cannot write PATH: reason".
-std::string check_output_target(const std::string& path);
+[[nodiscard]] std::string check_output_target(const std::string& path);
 
 // The name an output is written under, for a writer that makes the file
 // itself (another program, or OutputFile below): a temporary beside the
@@ -58,7 +58,7 @@ public:
     OutputName& operator=(const OutputName&) = delete;
 
     // Resolves `path`; returns "" or the reason, as resolve_output_target.
-    std::string open(const std::string& path);
+    [[nodiscard]] std::string open(const std::string& path);
     // The name to write (empty before open()).
     const std::string& writing_path() const { return writing_; }
     // The file the output ends up in, symlinks followed.
@@ -67,7 +67,7 @@ public:
     bool replaces() const { return target_.replace; }
     // Renames the temporary over the target; returns "" or strerror. On
     // failure the temporary is removed.
-    std::string commit();
+    [[nodiscard]] std::string commit();
     // Removes the temporary; the target is untouched.
     void discard();
 
@@ -88,18 +88,18 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     // Opens the way to `path`; returns "" or "cannot write PATH: reason".
-    std::string open(const std::string& path);
+    [[nodiscard]] std::string open(const std::string& path);
     int fd() const { return fd_; }
     // Whether the descriptor can seek (a temporary or a device such as
     // /dev/null can, a FIFO cannot).
     bool seekable() const;
     // Writes all of `bytes`; returns "" or "cannot write PATH: reason".
-    std::string write(const void* bytes, size_t count);
+    [[nodiscard]] std::string write(const void* bytes, size_t count);
     // The error message for a failure with errno `error`.
-    std::string failure(int error) const;
+    [[nodiscard]] std::string failure(int error) const;
     // Closes the file and puts it in place; returns "" or the error (and
     // then nothing is left under the temporary name).
-    std::string commit();
+    [[nodiscard]] std::string commit();
     // Closes and removes the temporary without touching the target.
     void discard();
 
@@ -122,11 +122,11 @@ public:
 
     // Creates `path` (a symlink there is refused); returns "" or
     // "cannot write PATH: reason".
-    std::string open(const std::string& path);
-    std::string write(const void* bytes, size_t count);
+    [[nodiscard]] std::string open(const std::string& path);
+    [[nodiscard]] std::string write(const void* bytes, size_t count);
     // Closes the descriptor, keeping the file until the object goes;
     // returns "" or the error.
-    std::string close();
+    [[nodiscard]] std::string close();
     // Removes the file now (it may already be gone).
     void remove();
     const std::string& path() const { return path_; }
@@ -138,7 +138,7 @@ private:
 };
 
 // Writes `bytes` to `path` as an OutputFile; returns the error.
-std::string write_file_replacing(const std::string& path, const std::vector<uint8_t>& bytes);
-std::string write_file_replacing(const std::string& path, std::string_view bytes);
+[[nodiscard]] std::string write_file_replacing(const std::string& path, const std::vector<uint8_t>& bytes);
+[[nodiscard]] std::string write_file_replacing(const std::string& path, std::string_view bytes);
 
 }  // namespace mirax

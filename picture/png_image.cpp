@@ -32,7 +32,7 @@ extern "C" void png_sink_flush(png_structp) {}
 extern "C" void png_quiet_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 extern "C" void png_quiet_warning(png_structp, png_const_charp) {}
 
-std::string write_png(const std::string& path, const uint8_t* pixels, int width, int height,
+[[nodiscard]] std::string write_png(const std::string& path, const uint8_t* pixels, int width, int height,
                       int color_type, int bytes_per_pixel, const png_color* palette) {
     OutputFile out;
     std::string error = out.open(path);

@@ -61,7 +61,7 @@ public:
     ~Display() { close(); }
 
     // False with error() set when there is no display, window or renderer.
-    bool open();
+    [[nodiscard]] bool open();
     void close();
 
     const std::string& error() const { return error_; }
@@ -83,11 +83,11 @@ public:
     bool refresh();
 
 private:
-    bool open_window();
-    bool init_video();
-    bool fail(const char* what);
+    [[nodiscard]] bool open_window();
+    [[nodiscard]] bool init_video();
+    [[nodiscard]] bool fail(const char* what);
     bool opengl_in_software() const;
-    bool open_surface();
+    [[nodiscard]] bool open_surface();
     bool present(bool redraw);
     bool present_surface(bool redraw);
     bool present_with_renderer(bool redraw);

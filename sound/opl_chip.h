@@ -23,7 +23,7 @@ public:
 
 // The emulator called `name` at `rate_hz` samples per second, or nullptr
 // for a name that is not in opl_emulator_names().
-std::unique_ptr<OplChip> make_opl_chip(const std::string& name, uint32_t rate_hz);
+[[nodiscard]] std::unique_ptr<OplChip> make_opl_chip(const std::string& name, uint32_t rate_hz);
 bool is_opl_emulator(const std::string& name);
 // "nuked, dosbox, ken, mame": what make_opl_chip accepts.
 std::string opl_emulator_names();

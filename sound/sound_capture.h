@@ -36,7 +36,7 @@ public:
     // Writes the requested files for frames 0 .. frames_done (the sound
     // lasts until frame frames_done + 1 would begin; writes stamped with
     // that frame end the VGM). Returns the first error, or an empty string.
-    std::string write_files(const SoundFiles& files, uint32_t frames_done) const;
+    [[nodiscard]] std::string write_files(const SoundFiles& files, uint32_t frames_done) const;
 
 private:
     std::vector<OplFrameWrite> writes_;

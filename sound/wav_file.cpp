@@ -17,7 +17,7 @@ namespace {
 constexpr size_t COPY_CHUNK_BYTES = 64 * 1024;
 
 // Copies the spooled file from its start into `out`.
-std::string copy_spool(int spool_fd, OutputFile& out) {
+[[nodiscard]] std::string copy_spool(int spool_fd, OutputFile& out) {
     if (::lseek(spool_fd, 0, SEEK_SET) != 0) return out.failure(errno);
     std::vector<uint8_t> chunk(COPY_CHUNK_BYTES);
     for (;;) {

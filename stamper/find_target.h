@@ -15,6 +15,6 @@ struct TargetChoice {
 };
 
 // Looks in `directory` for `wanted` (lower case ASCII).
-TargetChoice choose_target(const char* directory, const char* wanted);
+[[nodiscard]] TargetChoice choose_target(const char* directory, const char* wanted);
 
 }  // namespace mirax

@@ -22,14 +22,14 @@ namespace {
 
 // errno after a failed call, never 0, which the procedure would take for
 // success.
-int failure_code() { return errno != 0 ? errno : EIO; }
+[[nodiscard]] int failure_code() { return errno != 0 ? errno : EIO; }
 
 // The procedure's view of an open descriptor; errors are errno values.
 class PosixStampFile {
 public:
     PosixStampFile(int fd, StampWriter& writer) : fd_(fd), writer_(writer) {}
 
-    int read_at(uint32_t offset, uint8_t* bytes, uint32_t count, uint32_t& done) {
+    [[nodiscard]] int read_at(uint32_t offset, uint8_t* bytes, uint32_t count, uint32_t& done) {
         done = 0;
         while (done < count) {
             const ssize_t n = ::pread(fd_, bytes + done, count - done, off_t(offset) + off_t(done));
@@ -41,7 +41,7 @@ public:
         return 0;
     }
 
-    int write_at(uint32_t offset, const uint8_t* bytes, uint32_t count, uint32_t& done) {
+    [[nodiscard]] int write_at(uint32_t offset, const uint8_t* bytes, uint32_t count, uint32_t& done) {
         done = 0;
         while (done < count) {
             const ssize_t n = writer_.write_at(fd_, bytes + done, count - done, off_t(offset) + off_t(done));
@@ -53,7 +53,7 @@ public:
         return 0;
     }
 
-    int flush() { return writer_.flush(fd_) == 0 ? 0 : failure_code(); }
+    [[nodiscard]] int flush() { return writer_.flush(fd_) == 0 ? 0 : failure_code(); }
 
 private:
     int fd_;

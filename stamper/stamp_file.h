@@ -14,8 +14,8 @@ namespace mirax {
 class StampWriter {
 public:
     virtual ~StampWriter() = default;
-    virtual ssize_t write_at(int fd, const void* bytes, size_t count, off_t offset);
-    virtual int flush(int fd);
+    [[nodiscard]] virtual ssize_t write_at(int fd, const void* bytes, size_t count, off_t offset);
+    [[nodiscard]] virtual int flush(int fd);
 };
 
 struct StampResult {
@@ -24,6 +24,6 @@ struct StampResult {
     std::string reason;
 };
 
-StampResult stamp_file(const char* path, StampWriter& writer);
+[[nodiscard]] StampResult stamp_file(const char* path, StampWriter& writer);
 
 }  // namespace mirax

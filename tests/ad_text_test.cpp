@@ -158,7 +158,7 @@ TEST(AdText, OnePassTypesEightPagesOnAndOffTheGrid) {
             EXPECT_EQ(std::memcmp(bench.shadow(), grid.data(), SCREEN_BYTES), 0) << "after melt " << melts;
         }
     }
-    EXPECT_EQ(frame - pass_start, 7339);
+    EXPECT_EQ(frame - pass_start, AD_TEXT_PASS_FRAMES);
     EXPECT_EQ(fetches, 1215 + 1);  // the pass, and the next pass's first fetch
     EXPECT_EQ(pages, 8);
     EXPECT_EQ(melts, 8);

@@ -18,6 +18,6 @@ void text_colour_rgb(int index, uint8_t rgb[3]);
 // Fills `rgb` with 640x400 RGB pixels. The attribute's high nibble is the
 // background (bit 7, blink, is shown as the plain background colour).
 // Returns an empty string, or the error when no font was built in.
-std::string render_text_screen(const uint8_t* cells, std::vector<uint8_t>& rgb);
+[[nodiscard]] std::string render_text_screen(const uint8_t* cells, std::vector<uint8_t>& rgb);
 
 }  // namespace mirax

@@ -16,4 +16,8 @@ struct Failure {
     throw Failure{path + ":" + std::to_string(line) + ": " + what};
 }
 
+// Throws "PATH: WHAT", for a fault of the whole file (it cannot be read, or
+// a binary source is not what it must be).
+[[noreturn]] inline void fail_in(const std::string& path, const std::string& what) { throw Failure{path + ": " + what}; }
+
 }  // namespace generator

@@ -19,7 +19,7 @@ namespace {
 
 // Plain decimal digits only: strtoul alone would also take " 5", "+5" and
 // wrap "-1" round.
-bool parse_number(const char* text, unsigned long max, unsigned long& value) {
+[[nodiscard]] bool parse_number(const char* text, unsigned long max, unsigned long& value) {
     if (!text || !*text) return false;
     value = 0;
     for (const char* c = text; *c; ++c) {
@@ -55,10 +55,13 @@ bool ends_with_png(const std::string& path) {
 }  // namespace
 
 const char* capture_usage() {
-    return "Usage: mirax-capture [OPTION]...\n"
+    // Made once; the default run is one pass of the text, generated with it.
+    static const std::string usage =
+           "Usage: mirax-capture [OPTION]...\n"
            "Run the mirax intro headless on the virtual PC and write what it shows.\n"
            "\n"
-           "  --frames N           run at most N frames (default 7339), then press Esc\n"
+           "  --frames N           run at most N frames (default " + std::to_string(AD_TEXT_PASS_FRAMES) +
+           "), then press Esc\n"
            "  --esc-at N           press Esc in frame N, so that frame N is the last\n"
            "  --png DIR            write each frame as DIR/frame-NNNNNN.png (indexed,\n"
            "                       320x200); frame-000000.png is the scene before the\n"
@@ -93,10 +96,11 @@ const char* capture_usage() {
            "The exit status is the intro's return code; 1 means a file could not be\n"
            "written or ffmpeg is missing or failed; 2 means bad options (checked,\n"
            "with every output target, before the first frame); 128+N a signal N.\n";
+    return usage.c_str();
 }
 
 std::string parse_capture_options(int argc, char** argv, CaptureOptions& options) {
-    uint32_t frames = 7339;
+    uint32_t frames = AD_TEXT_PASS_FRAMES;
     uint32_t esc_at = 0;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -112,7 +116,7 @@ std::string parse_capture_options(int argc, char** argv, CaptureOptions& options
             const char* v = value(arg.c_str());
             if (!v) return arg + " needs a number";
             unsigned long min = (arg == "--from") ? 0 : 1;
-            constexpr unsigned long max = 0xFFFFFFFEul;
+            constexpr unsigned long max = CAPTURE_LAST_FRAME;
             if (!parse_number(v, max, n) || n < min) {
                 return "invalid value '" + std::string(v) + "' for " + arg + " (a whole number from " +
                        std::to_string(min) + " to " + std::to_string(max) + ")";
@@ -169,7 +173,7 @@ std::string parse_capture_options(int argc, char** argv, CaptureOptions& options
             std::string text = v ? v : "";
             size_t colon = text.find(':');
             Screenshot shot;
-            if (colon == std::string::npos || !parse_number(text.substr(0, colon).c_str(), 0xFFFFFFFEul, n) ||
+            if (colon == std::string::npos || !parse_number(text.substr(0, colon).c_str(), CAPTURE_LAST_FRAME, n) ||
                 !ends_with_png(text.substr(colon + 1))) {
                 return "invalid value '" + text + "' for --screenshot (N:FILE.png)";
             }
@@ -235,7 +239,10 @@ namespace {
 // path with symlinks followed, made absolute and normal.
 std::string place_of(const std::string& path) {
     OutputTarget target;
-    resolve_output_target(path, target);
+    // Only the place matters here: whether it may be written is reported
+    // by the check of each output, and a path whose links cannot be
+    // followed is compared as written.
+    (void)resolve_output_target(path, target);
     const std::string real = target.real_path.empty() ? path : target.real_path;
     std::error_code ec;
     const std::filesystem::path canonical = std::filesystem::weakly_canonical(std::filesystem::absolute(real, ec), ec);

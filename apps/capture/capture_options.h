@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "intro/assets/ad_text.h"
 #include "pc/virtual_pc.h"
 #include "sound/opl_chip.h"
 #include "sound/sound_timing.h"
@@ -19,8 +20,9 @@ struct Screenshot {
 };
 
 struct CaptureOptions {
-    // Esc is pressed so that this frame is the last (frames count from 1).
-    uint32_t last_frame = 7339;
+    // Esc is pressed so that this frame is the last (frames count from 1);
+    // by default one pass of the text.
+    uint32_t last_frame = AD_TEXT_PASS_FRAMES;
     std::string png_dir;
     std::string shadow_png_dir;
     uint32_t from = 0;  // first frame written as PNG
@@ -45,6 +47,10 @@ struct CaptureOptions {
     bool help = false;
 };
 
+// The largest frame number an option takes (--frames, --esc-at, --from,
+// --every, --screenshot): the frame counter is 32 bits, and a run stops
+// short of its wrap. The page's ?frame= takes the same (web/site/check.js).
+constexpr uint32_t CAPTURE_LAST_FRAME = 0xFFFFFFFE;
 constexpr uint32_t CAPTURE_MIN_RATE_HZ = 4000;
 constexpr uint32_t CAPTURE_MAX_RATE_HZ = 192000;
 constexpr int CAPTURE_MAX_WIDTH = 7680;
@@ -52,10 +58,10 @@ constexpr int CAPTURE_MAX_HEIGHT = 4320;
 constexpr int CAPTURE_MAX_VIDEO_JOBS = 16;
 
 // Fills `options` from the arguments; returns an empty string or the error.
-std::string parse_capture_options(int argc, char** argv, CaptureOptions& options);
+[[nodiscard]] std::string parse_capture_options(int argc, char** argv, CaptureOptions& options);
 const char* capture_usage();
 // Two outputs that would land on one file (the later one replacing the
 // earlier), or --png and --shadow-png in one directory: "" or the error.
-std::string output_conflict(const CaptureOptions& options);
+[[nodiscard]] std::string output_conflict(const CaptureOptions& options);
 
 }  // namespace mirax

@@ -28,7 +28,7 @@ public:
     // Starts `program` with `args` (args[0] is its name). `input`: a pipe on
     // its standard input (else /dev/null); `second_input`: a pipe on
     // descriptor 3 (else 3 is closed). Returns "" or the error.
-    std::string start(const std::string& program, std::vector<std::string> args, bool input, bool second_input);
+    [[nodiscard]] std::string start(const std::string& program, std::vector<std::string> args, bool input, bool second_input);
     // The write ends of the input pipes (non-blocking), or -1.
     int input_fd() const { return input_fd_; }
     int second_input_fd() const { return second_input_fd_; }
@@ -42,7 +42,7 @@ public:
     bool running() const { return pid_ > 0; }
     // Whether the child has ended; then it is reaped and `status` set. A
     // failure to wait is an error ("" or the error in `error`).
-    bool ended(int& status, std::string& error);
+    [[nodiscard]] bool ended(int& status, std::string& error);
     // Gives the child `grace_ms` to end by itself, then kills it; always
     // reaps it. Returns the description of its end when it ended by
     // itself, else "".

@@ -50,7 +50,7 @@ std::string sharp_scale_filter(const VideoSettings& settings);
 
 // Checks the file name's extension and the size; returns an empty string or
 // the error. A bad value here is a usage error.
-std::string video_format_error(const std::string& path, int width, int height);
+[[nodiscard]] std::string video_format_error(const std::string& path, int width, int height);
 
 // The command line that encodes frames of picture_width x picture_height
 // RGB from standard input (and, unless it is a stretch, 16-bit mono sound

@@ -71,7 +71,7 @@ public:
     }
 
     // The first error of the run, including screenshots the run never reached.
-    std::string error() const {
+    [[nodiscard]] std::string error() const {
         if (!error_.empty()) return error_;
         for (size_t i = 0; i < options_.screenshots.size(); ++i) {
             if (!shot_written_[i]) {
@@ -137,7 +137,7 @@ private:
 };
 
 // An existing directory that may be written into, or one that can be made.
-std::string directory_error(const std::string& dir) {
+[[nodiscard]] std::string directory_error(const std::string& dir) {
     std::error_code ec;
     if (std::filesystem::exists(dir, ec)) {
         if (!std::filesystem::is_directory(dir, ec)) return dir + ": not a directory";
@@ -167,7 +167,7 @@ bool make_directory(const std::string& dir) {
 // Every output target that can be checked before the first frame: the
 // files can be written or created, the directories exist or can be made.
 // Nothing is created. Returns "" or the first problem.
-std::string target_error(const CaptureOptions& options) {
+[[nodiscard]] std::string target_error(const CaptureOptions& options) {
     for (const std::string* path : {&options.wav_path, &options.vgm_path, &options.exit_screen_path,
                                     &options.video_path}) {
         if (path->empty()) continue;

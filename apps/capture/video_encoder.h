@@ -26,7 +26,7 @@ std::string find_ffmpeg();
 
 // video_format_error, then that ffmpeg is there; returns an empty string or
 // the error, before any work starts.
-std::string check_video_settings(const VideoSettings& settings);
+[[nodiscard]] std::string check_video_settings(const VideoSettings& settings);
 
 class VideoEncoder {
 public:
@@ -37,21 +37,21 @@ public:
 
     // Starts ffmpeg writing to a temporary file beside the target (or
     // straight into a character device or FIFO).
-    std::string open(const VideoSettings& settings);
+    [[nodiscard]] std::string open(const VideoSettings& settings);
     // One frame of picture_width x picture_height x 3 bytes.
-    std::string add_frame(const uint8_t* rgb);
-    std::string add_audio(const int16_t* samples, size_t count);
+    [[nodiscard]] std::string add_frame(const uint8_t* rgb);
+    [[nodiscard]] std::string add_audio(const int16_t* samples, size_t count);
     // Closes the pipes, waits for ffmpeg, checks the file and moves it into
     // place. On any failure ffmpeg is stopped and nothing is left. `tick`
     // (if given) is called about ten times a second while ffmpeg finishes.
-    std::string close(const std::function<void()>& tick = {});
+    [[nodiscard]] std::string close(const std::function<void()>& tick = {});
     // Joins finished picture-only stretches (in order) by stream copy and
     // adds the sound, raw 16-bit mono at audio_rate_hz in the file
     // `sound_path`, into settings.path; the same checks and the same
     // all-or-nothing result as open() and close(). Each stretch is removed
     // as soon as ffmpeg holds it open, so that its space comes free once it
     // has been copied.
-    std::string join(const VideoSettings& settings, const std::vector<VideoStretchFile>& parts,
+    [[nodiscard]] std::string join(const VideoSettings& settings, const std::vector<VideoStretchFile>& parts,
                      const std::string& sound_path);
     // Stops ffmpeg and removes the temporary file.
     void abort();
@@ -81,12 +81,12 @@ private:
         bool removed = false;
     };
 
-    std::string prepare(const VideoSettings& settings);
-    std::string start(const std::vector<std::string>& args, bool feeds);
-    std::string pump(bool drain);
-    std::string wait_for_exit(const std::function<void()>& tick);
+    [[nodiscard]] std::string prepare(const VideoSettings& settings);
+    [[nodiscard]] std::string start(const std::vector<std::string>& args, bool feeds);
+    [[nodiscard]] std::string pump(bool drain);
+    [[nodiscard]] std::string wait_for_exit(const std::function<void()>& tick);
     void remove_joined_parts();
-    std::string failed(const std::string& what);
+    [[nodiscard]] std::string failed(const std::string& what);
     void note_size();
 
     VideoSettings settings_;

@@ -84,7 +84,7 @@ bool read_element(std::FILE* f, uint64_t at, EbmlElement& e) {
     return true;
 }
 
-std::string webm_error(std::FILE* f, uint64_t file_size) {
+[[nodiscard]] std::string webm_error(std::FILE* f, uint64_t file_size) {
     constexpr uint32_t EBML_ID = 0x1A45DFA3;
     constexpr uint32_t SEGMENT_ID = 0x18538067;
     EbmlElement header;

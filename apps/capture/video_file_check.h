@@ -11,6 +11,6 @@ namespace mirax {
 // "ftyp" first and a "moov" among them; for WebM, an EBML header followed
 // by one Segment of known size that ends where the file ends. Returns ""
 // or what is wrong.
-std::string video_container_error(const std::string& path, const std::string& extension);
+[[nodiscard]] std::string video_container_error(const std::string& path, const std::string& extension);
 
 }  // namespace mirax

@@ -55,10 +55,10 @@ public:
     VideoRecording& operator=(const VideoRecording&) = delete;
 
     // Starts the encoders and the stretches' runs.
-    std::string open();
+    [[nodiscard]] std::string open();
     // Frame `frame` of the caller's run is on the screen; its sound lasts
     // until the next one.
-    std::string add_frame(const Pc& pc, const std::vector<OplFrameWrite>& writes, uint32_t frame);
+    [[nodiscard]] std::string add_frame(const Pc& pc, const std::vector<OplFrameWrite>& writes, uint32_t frame);
     // A stretch has failed: the caller's run can stop.
     bool failed() const { return failed_.load(); }
     // Frames handed to the encoders so far, in all stretches.
@@ -66,19 +66,19 @@ public:
     // Waits for the stretches, finishes the file; on failure nothing is left.
     // `join_progress` (if given) hears how far the join of the stretches
     // is, from 0 to 1, about ten times a second.
-    std::string close(const std::function<void(double)>& join_progress = {});
+    [[nodiscard]] std::string close(const std::function<void(double)>& join_progress = {});
     // How many stretches the video is encoded in (known after open()).
     int stretch_count() const { return int(stretches_.size()) + 1; }
 
     struct Stretch;
 
 private:
-    std::string open_stretches(const std::string& target_path, int count);
+    [[nodiscard]] std::string open_stretches(const std::string& target_path, int count);
     void stop_stretches();
     void run_stretch(Stretch& stretch);
     void set_error(const std::string& error);
-    std::string join(const std::function<void(double)>& join_progress);
-    std::string disk_full_error(const std::string& error) const;
+    [[nodiscard]] std::string join(const std::function<void(double)>& join_progress);
+    [[nodiscard]] std::string disk_full_error(const std::string& error) const;
 
     CaptureOptions options_;
     VideoSettings settings_;

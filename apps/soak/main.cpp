@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "intro/assets/ad_text.h"
 #include "intro/core/services.h"
 #include "intro/intro.h"
 #include "pc/virtual_pc.h"
@@ -29,7 +30,7 @@ namespace {
 
 using namespace mirax;
 
-constexpr uint32_t TEXT_PERIOD_FRAMES = 7339;
+constexpr uint32_t TEXT_PERIOD_FRAMES = AD_TEXT_PASS_FRAMES;
 constexpr uint32_t GRID_PERIOD_FRAMES = 1024;
 constexpr uint32_t TUNE_PERIOD_FRAMES = 4096;
 constexpr uint32_t LENS_PERIOD_FRAMES = 36180;
@@ -184,7 +185,7 @@ constexpr uint64_t MAX_COUNT = 0xFFFFFFF0ull;
 
 // A count in plain decimal digits, 1..MAX_COUNT: no sign, no blanks, no
 // other base (strtoull alone would take " 7", "+7" and wrap "-1").
-bool parse_count(const char* text, uint32_t& out) {
+[[nodiscard]] bool parse_count(const char* text, uint32_t& out) {
     uint64_t v = 0;
     if (*text == '\0') return false;
     for (const char* c = text; *c != '\0'; ++c) {
@@ -207,13 +208,17 @@ int finish_output(int status) {
     return status;
 }
 
-const char USAGE[] =
-    "Usage: mirax-soak [--frames N] [--report-every K]\n"
-    "Run the intro on the virtual PC for N frames (default 10000000) and check\n"
-    "after every melt that the ShadowFrame is the scene again, that the text\n"
-    "(7339 frames), grid (1024), tune (4096) and lens (36180) repeat, and that\n"
-    "memory stays flat. A progress line every K frames (default 1000000).\n"
-    "Exit status 0 when every check held, 1 when one failed, 2 for bad options.\n";
+void print_usage(FILE* out) {
+    std::fprintf(out,
+                 "Usage: mirax-soak [--frames N] [--report-every K]\n"
+                 "Run the intro on the virtual PC for N frames (default 10000000) and check\n"
+                 "after every melt that the ShadowFrame is the scene again, that the text\n"
+                 "(%" PRIu32 " frames), grid (%" PRIu32 "), tune (%" PRIu32 ") and lens (%" PRIu32
+                 ") repeat, and that\n"
+                 "memory stays flat. A progress line every K frames (default 1000000).\n"
+                 "Exit status 0 when every check held, 1 when one failed, 2 for bad options.\n",
+                 TEXT_PERIOD_FRAMES, GRID_PERIOD_FRAMES, TUNE_PERIOD_FRAMES, LENS_PERIOD_FRAMES);
+}
 
 }  // namespace
 
@@ -222,18 +227,20 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help") {
-            std::fputs(USAGE, stdout);
+            print_usage(stdout);
             return finish_output(0);
         }
         uint32_t* target = arg == "--frames" ? &frames : arg == "--report-every" ? &report_every : nullptr;
         if (target == nullptr) {
-            std::fprintf(stderr, "mirax-soak: bad option %s\n%s", arg.c_str(), USAGE);
+            std::fprintf(stderr, "mirax-soak: bad option %s\n", arg.c_str());
+            print_usage(stderr);
             return 2;
         }
         if (i + 1 == argc || !parse_count(argv[i + 1], *target)) {
             const std::string given = i + 1 == argc ? "needs" : "'" + std::string(argv[i + 1]) + "' is not";
-            std::fprintf(stderr, "mirax-soak: bad option %s: %s a whole number from 1 to %" PRIu64 "\n%s",
-                         arg.c_str(), given.c_str(), MAX_COUNT, USAGE);
+            std::fprintf(stderr, "mirax-soak: bad option %s: %s a whole number from 1 to %" PRIu64 "\n",
+                         arg.c_str(), given.c_str(), MAX_COUNT);
+            print_usage(stderr);
             return 2;
         }
         ++i;

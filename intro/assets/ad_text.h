@@ -15,4 +15,9 @@ constexpr uint8_t END_OF_PAGE = 0x7C;
 constexpr uint16_t AD_TEXT_BYTES = 1426;
 extern const uint8_t AD_TEXT[AD_TEXT_BYTES];
 
+// inline constexpr uint32_t AD_TEXT_PASS_FRAMES = ...; generated with the
+// block by tools/ad_text_gen: the frames from one start of the text to the
+// next.
+#include "intro/assets/ad_text_pass.inc"
+
 }  // namespace mirax

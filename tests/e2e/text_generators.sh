@@ -22,7 +22,7 @@ check_error() {  # name, source file, expected message part, command...
         echo "FAIL $name: accepted"; fail=1
     elif ! grep -q "^$source:$message" "$dir/$name.err"; then
         echo "FAIL $name: message"; cat "$dir/$name.err"; fail=1
-    elif compgen -G "$dir/$name.cpp*" > /dev/null; then
+    elif compgen -G "$dir/$name.cpp*" > /dev/null || compgen -G "$dir/$name.inc*" > /dev/null; then
         echo "FAIL $name: left output"; fail=1
     fi
 }
@@ -47,7 +47,7 @@ tr -d ' \n' < "$dir/font.cpp" | grep -q '0x00,0x00,0xF8,0x7F,0xF8,0x7F,0x00,0x00
 
 text_error() {  # name, expected message part, source on stdin
     cat > "$dir/$1.txt"
-    check_error "$1" "$dir/$1.txt" "$2" "$text_gen" "$dir/font.txt" "$dir/$1.txt" "$dir/$1.cpp"
+    check_error "$1" "$dir/$1.txt" "$2" "$text_gen" "$dir/font.txt" "$dir/$1.txt" "$dir/$1.cpp" "$dir/$1.inc"
 }
 
 printf 'lead 0D FF\n3 "H"\n' | text_error no_page "2: a line must follow"
@@ -62,8 +62,12 @@ printf 'lead 0D FF\npage\n-1 "H    "\n' | text_error left_edge "3: \"H\" in cell
 # A good text: the lead, a line break with its column, the glyphs and
 # skips, END_OF_PAGE per page and END_OF_TEXT at the end.
 printf 'lead 0D FF\n# a comment\npage\n 3 "~H    "\npage\n-1 ""\n' > "$dir/ok.txt"
-"$text_gen" "$dir/font.txt" "$dir/ok.txt" "$dir/ok.cpp" || { echo "FAIL text: rejected"; fail=1; }
+"$text_gen" "$dir/font.txt" "$dir/ok.txt" "$dir/ok.cpp" "$dir/ok.inc" || { echo "FAIL text: rejected"; fail=1; }
 tr -d ' \n' < "$dir/ok.cpp" | grep -q '{0x0D,0xFF,0x0D,0x03,0x7E,0x48,0x20,0x20,0x20,0x20,0x7C,0x0D,0xFF,0x7C,0x00,};' \
     || { echo "FAIL text: bytes"; cat "$dir/ok.cpp"; fail=1; }
+# Its pass: 5 typed codes, 2 page ends, the end and the next pass's first
+# fetch, 5 frames each, and 2 melts of 158 frames.
+grep -q '^inline constexpr uint32_t AD_TEXT_PASS_FRAMES = 361;$' "$dir/ok.inc" \
+    || { echo "FAIL text: pass length"; cat "$dir/ok.inc"; fail=1; }
 
 exit $fail

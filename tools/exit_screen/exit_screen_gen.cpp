@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "text/cp437.h"
-#include "files/replace_file.h"
+#include "tools/generator_runner.h"
 
 namespace {
 
@@ -29,15 +29,11 @@ struct Source {
     std::string path;
     int attribute_of[256] = {};  // legend: key -> attribute, -1 when undefined
     uint8_t cells[COLUMNS * ROWS * 2] = {};
-    std::string error;
 
     Source() {
         for (int& a : attribute_of) a = -1;
     }
-    bool fail(int line, const std::string& message) {
-        if (error.empty()) error = path + ":" + std::to_string(line) + ": " + message;
-        return false;
-    }
+    [[noreturn]] void fail(int line, const std::string& message) const { generator::fail_at(path, line, message); }
 };
 
 // Decodes UTF-8 into code points; false on a malformed sequence.
@@ -60,38 +56,36 @@ bool decode_utf8(const std::string& text, std::vector<char32_t>& out) {
 }
 
 // The characters between the two bars of a framed row.
-bool framed_row(Source& src, int line_no, const std::string& line, std::vector<char32_t>& cells) {
+void framed_row(const Source& src, int line_no, const std::string& line, std::vector<char32_t>& cells) {
     std::vector<char32_t> chars;
-    if (!decode_utf8(line, chars)) return src.fail(line_no, "not valid UTF-8");
+    if (!decode_utf8(line, chars)) src.fail(line_no, "not valid UTF-8");
     if (chars.size() < 2 || chars.front() != U'|' || chars.back() != U'|') {
-        return src.fail(line_no, "a row must start and end with '|'");
+        src.fail(line_no, "a row must start and end with '|'");
     }
     cells.assign(chars.begin() + 1, chars.end() - 1);
     if (cells.size() != COLUMNS) {
-        return src.fail(line_no, "a row must hold 80 cells, this one holds " + std::to_string(cells.size()));
+        src.fail(line_no, "a row must hold 80 cells, this one holds " + std::to_string(cells.size()));
     }
-    return true;
 }
 
-bool parse_legend(Source& src, int line_no, const std::string& line) {
+void parse_legend(Source& src, int line_no, const std::string& line) {
     std::istringstream in(line);
     std::string word, key, hex;
     in >> word >> key >> hex;
     if (key.size() != 1 || static_cast<unsigned char>(key[0]) >= 0x80 || key[0] == '|') {
-        return src.fail(line_no, "a legend key must be one ASCII character other than '|'");
+        src.fail(line_no, "a legend key must be one ASCII character other than '|'");
     }
     char* end = nullptr;
     long value = std::strtol(hex.c_str(), &end, 16);
     if (hex.size() != 2 || *end != '\0' || value < 0) {
-        return src.fail(line_no, "a legend needs a two-digit hex attribute, found '" + hex + "'");
+        src.fail(line_no, "a legend needs a two-digit hex attribute, found '" + hex + "'");
     }
     int& slot = src.attribute_of[static_cast<unsigned char>(key[0])];
-    if (slot >= 0) return src.fail(line_no, "legend key '" + key + "' defined twice");
+    if (slot >= 0) src.fail(line_no, "legend key '" + key + "' defined twice");
     slot = int(value);
-    return true;
 }
 
-bool parse(Source& src, std::istream& in) {
+void parse(Source& src, std::istream& in) {
     enum class Section { none, text, attributes } section = Section::none;
     int rows_in_section = 0;
     bool seen_text = false, seen_attributes = false;
@@ -100,25 +94,24 @@ bool parse(Source& src, std::istream& in) {
     int line_no = 0;
     auto close_section = [&]() {
         if (section != Section::none && rows_in_section != ROWS) {
-            return src.fail(line_no, "expected 25 rows, found " + std::to_string(rows_in_section));
+            src.fail(line_no, "expected 25 rows, found " + std::to_string(rows_in_section));
         }
-        return true;
     };
     while (std::getline(in, line)) {
         ++line_no;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == '#') continue;
         if (line[0] == '|') {
-            if (section == Section::none) return src.fail(line_no, "a row outside 'text' or 'attributes'");
-            if (rows_in_section == ROWS) return src.fail(line_no, "more than 25 rows");
+            if (section == Section::none) src.fail(line_no, "a row outside 'text' or 'attributes'");
+            if (rows_in_section == ROWS) src.fail(line_no, "more than 25 rows");
             std::vector<char32_t> cells;
-            if (!framed_row(src, line_no, line, cells)) return false;
+            framed_row(src, line_no, line, cells);
             for (int c = 0; c < COLUMNS; ++c) {
                 uint8_t* cell = &src.cells[(rows_in_section * COLUMNS + c) * 2];
                 if (section == Section::text) {
                     int code = mirax::unicode_to_cp437(cells[size_t(c)]);
                     if (code < 0) {
-                        return src.fail(line_no, "column " + std::to_string(c) +
+                        src.fail(line_no, "column " + std::to_string(c) +
                                                      ": character not in code page 437");
                     }
                     cell[0] = uint8_t(code);
@@ -126,7 +119,7 @@ bool parse(Source& src, std::istream& in) {
                     char32_t key = cells[size_t(c)];
                     int attribute = key < 0x80 ? src.attribute_of[key] : -1;
                     if (attribute < 0) {
-                        return src.fail(line_no, "column " + std::to_string(c) + ": no legend for this key");
+                        src.fail(line_no, "column " + std::to_string(c) + ": no legend for this key");
                     }
                     cell[1] = uint8_t(attribute);
                 }
@@ -134,29 +127,28 @@ bool parse(Source& src, std::istream& in) {
             ++rows_in_section;
             continue;
         }
-        if (!close_section()) return false;
+        close_section();
         std::string word = line.substr(0, line.find(' '));
         if (word == "legend") {
-            if (!parse_legend(src, line_no, line)) return false;
+            parse_legend(src, line_no, line);
             section = Section::none;
         } else if (line == "text" || line == "attributes") {
             bool& seen = line == "text" ? seen_text : seen_attributes;
-            if (seen) return src.fail(line_no, "section '" + line + "' appears twice");
+            if (seen) src.fail(line_no, "section '" + line + "' appears twice");
             seen = true;
             section = line == "text" ? Section::text : Section::attributes;
             rows_in_section = 0;
         } else {
-            return src.fail(line_no, "unknown line '" + line + "'");
+            src.fail(line_no, "unknown line '" + line + "'");
         }
     }
     ++line_no;
-    if (!close_section()) return false;
-    if (!seen_text) return src.fail(line_no, "no 'text' section");
-    if (!seen_attributes) return src.fail(line_no, "no 'attributes' section");
-    return true;
+    close_section();
+    if (!seen_text) src.fail(line_no, "no 'text' section");
+    if (!seen_attributes) src.fail(line_no, "no 'attributes' section");
 }
 
-std::string write_output(const std::string& path, const uint8_t* cells) {
+void write_screen(const std::string& path, const uint8_t* cells) {
     std::ostringstream out;
     out << "// Generated by exit_screen_gen from intro/assets/exit_screen.txt.\n"
            "#include \"intro/assets/exit_screen.h\"\n\n"
@@ -171,31 +163,18 @@ std::string write_output(const std::string& path, const uint8_t* cells) {
         }
     }
     out << "};\n\n}  // namespace mirax\n";
-    return mirax::write_file_replacing(path, out.str());
+    generator::write_output(path, out.str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: exit_screen_gen SOURCE OUTPUT.cpp\n");
-        return 2;
-    }
-    Source src;
-    src.path = argv[1];
-    std::ifstream in(src.path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "%s: cannot open\n", argv[1]);
-        return 1;
-    }
-    if (!parse(src, in)) {
-        std::fprintf(stderr, "%s\n", src.error.c_str());
-        return 1;
-    }
-    const std::string error = write_output(argv[2], src.cells);
-    if (!error.empty()) {
-        std::fprintf(stderr, "exit_screen_gen: %s\n", error.c_str());
-        return 1;
-    }
-    return 0;
+    return generator::run(argc, argv, "exit_screen_gen SOURCE OUTPUT.cpp", 2, [](const generator::Arguments& args) {
+        Source src;
+        src.path = args[0];
+        std::ifstream in(src.path, std::ios::binary);
+        if (!in) generator::fail_in(src.path, "cannot open");
+        parse(src, in);
+        write_screen(args[1], src.cells);
+    });
 }

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <sstream>
 
-#include "font_source.h"
-#include "files/replace_file.h"
+#include "tools/font_gen/font_source.h"
+#include "tools/generator_runner.h"
 
 namespace {
 
@@ -38,23 +38,13 @@ void write(const std::string& path, const std::vector<uint16_t>& words) {
             out << note << "\n";
         }
         out << "};\n\nstatic_assert(sizeof FONT == " << (WORDS * 2) << ");\n\n}  // namespace mirax\n";
-        const std::string error = mirax::write_file_replacing(path, out.str());
-        if (!error.empty()) throw Failure{error};
+        generator::write_output(path, out.str());
     }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: font_gen SOURCE OUTPUT.cpp\n");
-        return 2;
-    }
-    try {
-        write(argv[2], parse(argv[1]));
-    } catch (const Failure& failure) {
-        std::fprintf(stderr, "%s\n", failure.message.c_str());
-        return 1;
-    }
-    return 0;
+    return generator::run(argc, argv, "font_gen SOURCE OUTPUT.cpp", 2,
+                          [](const generator::Arguments& args) { write(args[1], parse(args[0])); });
 }

@@ -34,7 +34,7 @@ inline std::vector<std::string> split(const std::string& line) {
 // the glyph for `code`, bit 15 its row 0. Throws Failure naming file:line.
 inline std::vector<uint16_t> parse(const std::string& path) {
     std::ifstream in(path);
-    if (!in) throw Failure{path + ": cannot open"};
+    if (!in) generator::fail_in(path, "cannot open");
     std::vector<uint16_t> words(WORDS, 0);
     std::vector<bool> defined(GLYPHS, false);
     std::string line;

@@ -78,7 +78,7 @@ public:
 };
 
 // Events of one row: A0h+c = 0, B0h+c = 0, A0h+c, B0h+c, channels rising.
-inline std::string check_row_writes(const std::vector<ChipWatch::Write>& w) {
+[[nodiscard]] inline std::string check_row_writes(const std::vector<ChipWatch::Write>& w) {
     if (w.size() % 4 != 0) return "chip writes of a row are not whole events";
     int last_channel = -1;
     for (size_t i = 0; i < w.size(); i += 4) {
@@ -94,7 +94,7 @@ inline std::string check_row_writes(const std::vector<ChipWatch::Write>& w) {
 
 // Plays `ticks` frames of the tune on `pc` (reused between inputs: a fresh
 // virtual PC costs more than a short tune); returns what went wrong, or "".
-inline std::string play_random_tune(Pc& pc, const uint8_t* data, size_t size, uint32_t ticks) {
+[[nodiscard]] inline std::string play_random_tune(Pc& pc, const uint8_t* data, size_t size, uint32_t ticks) {
     const RandomTune tune = make_random_tune(data, size);
     // A block of exactly the tune's size, so that a read past it is a fault.
     std::unique_ptr<uint8_t[]> bytes(new uint8_t[tune.bytes.size()]);

@@ -11,6 +11,7 @@
 #include "pc/virtual_pc.h"
 #include "picture/dac_colour.h"
 #include "picture/png_image.h"
+#include "tools/generator_runner.h"
 
 namespace {
 
@@ -46,31 +47,22 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: icon_gen OUTPUT.png\n");
-        return 2;
-    }
-    Pc pc;
-    auto intro = std::make_unique<Intro>();
-    Grab grab(*intro);
-    pc.set_observer(&grab);
-    intro_main(pc, *intro);
-    if (grab.picture.empty()) {
-        std::fprintf(stderr, "icon_gen: the intro ended before frame %u\n", FRAME);
-        return 1;
-    }
-    std::vector<uint8_t> rgb(size_t(ICON_SIZE) * ICON_SIZE * 3, 0);
-    for (int y = 0; y < CROP_SIZE * SCALE; ++y) {
-        for (int x = 0; x < CROP_SIZE * SCALE; ++x) {
-            uint8_t colour = grab.picture[size_t((CROP_Y + y / SCALE) * MODE13H_WIDTH + CROP_X + x / SCALE)];
-            size_t at = (size_t(y + MARGIN) * ICON_SIZE + size_t(x + MARGIN)) * 3;
-            for (int k = 0; k < 3; ++k) rgb[at + size_t(k)] = dac_to_8bit(grab.dac[colour * 3 + k]);
+    return generator::run(argc, argv, "icon_gen OUTPUT.png", 1, [](const generator::Arguments& args) {
+        Pc pc;
+        auto intro = std::make_unique<Intro>();
+        Grab grab(*intro);
+        pc.set_observer(&grab);
+        intro_main(pc, *intro);
+        if (grab.picture.empty()) throw generator::Failure{"icon_gen: the intro ended before frame " + std::to_string(FRAME)};
+        std::vector<uint8_t> rgb(size_t(ICON_SIZE) * ICON_SIZE * 3, 0);
+        for (int y = 0; y < CROP_SIZE * SCALE; ++y) {
+            for (int x = 0; x < CROP_SIZE * SCALE; ++x) {
+                uint8_t colour = grab.picture[size_t((CROP_Y + y / SCALE) * MODE13H_WIDTH + CROP_X + x / SCALE)];
+                size_t at = (size_t(y + MARGIN) * ICON_SIZE + size_t(x + MARGIN)) * 3;
+                for (int k = 0; k < 3; ++k) rgb[at + size_t(k)] = dac_to_8bit(grab.dac[colour * 3 + k]);
+            }
         }
-    }
-    std::string error = write_rgb_png(argv[1], rgb.data(), ICON_SIZE, ICON_SIZE);
-    if (!error.empty()) {
-        std::fprintf(stderr, "icon_gen: %s\n", error.c_str());
-        return 1;
-    }
-    return 0;
+        const std::string error = write_rgb_png(args[0], rgb.data(), ICON_SIZE, ICON_SIZE);
+        if (!error.empty()) throw generator::Failure{error};
+    });
 }

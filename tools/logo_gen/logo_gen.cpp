@@ -36,8 +36,7 @@
 #include <string>
 #include <vector>
 
-#include "files/replace_file.h"
-#include "tools/generator_failure.h"
+#include "tools/generator_runner.h"
 
 namespace {
 
@@ -75,7 +74,6 @@ struct Source {
     std::map<char, Glyph> glyphs;
 };
 
-using generator::Failure;
 using generator::fail_at;
 
 int parse_number(const Source& src, int line, const std::string& word, const std::string& text, int low,
@@ -91,7 +89,7 @@ int parse_number(const Source& src, int line, const std::string& word, const std
 
 Source parse(const std::string& path) {
     std::ifstream in(path);
-    if (!in) throw Failure{"cannot read " + path};
+    if (!in) generator::fail_in(path, "cannot open");
     Source src;
     src.path = path;
     std::string line;
@@ -346,23 +344,14 @@ void write(const Source& src, const Image& image, const std::string& out) {
         text << (i % 32 == 0 ? "    " : "") << int(image[i]) << ',' << (i % 32 == 31 ? "\n" : "");
     }
     text << "};\n\n}  // namespace mirax\n";
-    const std::string error = mirax::write_file_replacing(out, text.str());
-    if (!error.empty()) throw Failure{error};
+    generator::write_output(out, text.str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: logo_gen SOURCE.txt OUTPUT.cpp\n");
-        return 2;
-    }
-    try {
-        Source src = parse(argv[1]);
-        write(src, render(src), argv[2]);
-    } catch (const Failure& failure) {
-        std::fprintf(stderr, "logo_gen: %s\n", failure.message.c_str());
-        return 1;
-    }
-    return 0;
+    return generator::run(argc, argv, "logo_gen SOURCE.txt OUTPUT.cpp", 2, [](const generator::Arguments& args) {
+        const Source src = parse(args[0]);
+        write(src, render(src), args[1]);
+    });
 }

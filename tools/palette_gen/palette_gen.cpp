@@ -19,9 +19,8 @@
 #include <sstream>
 #include <string>
 
-#include "files/replace_file.h"
 #include "intro/core/palette_buffer.h"
-#include "tools/generator_failure.h"
+#include "tools/generator_runner.h"
 
 namespace {
 
@@ -29,7 +28,6 @@ constexpr int COLOURS = 256;
 constexpr int COMPONENT_MAX = 63;
 constexpr int COLOURS_PER_OUTPUT_LINE = 8;
 
-using generator::Failure;
 using generator::fail_at;
 
 // A whole decimal number from low to high, or -1.
@@ -41,7 +39,7 @@ int parse_number(const std::string& text, int low, int high) {
 
 mirax::PaletteBuffer parse(const std::string& path) {
     std::ifstream in(path);
-    if (!in) throw Failure{"cannot read " + path};
+    if (!in) generator::fail_in(path, "cannot open");
     mirax::PaletteBuffer palette{};
     int next = 0;  // the colour the next line must start with
     int number = 0;
@@ -105,19 +103,9 @@ std::string render(const std::string& source_name, const mirax::PaletteBuffer& p
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: palette_gen SOURCE.txt OUTPUT.inc\n");
-        return 2;
-    }
-    const std::string source = argv[1];
-    const std::string out = argv[2];
-    try {
+    return generator::run(argc, argv, "palette_gen SOURCE.txt OUTPUT.inc", 2, [](const generator::Arguments& args) {
+        const std::string& source = args[0];
         const mirax::PaletteBuffer palette = parse(source);
-        const std::string error = mirax::write_file_replacing(out, render(source.substr(source.rfind('/') + 1), palette));
-        if (!error.empty()) throw Failure{error};
-    } catch (const Failure& failure) {
-        std::fprintf(stderr, "palette_gen: %s\n", failure.message.c_str());
-        return 1;
-    }
-    return 0;
+        generator::write_output(args[1], render(source.substr(source.rfind('/') + 1), palette));
+    });
 }

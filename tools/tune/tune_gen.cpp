@@ -14,12 +14,11 @@
 // end marker closes each track.
 #include <cstdio>
 #include <fstream>
-#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "files/replace_file.h"
+#include "tools/generator_runner.h"
 
 namespace {
 
@@ -48,12 +47,9 @@ class Parser {
 public:
     explicit Parser(std::string path) : path_(std::move(path)) {}
 
-    bool fail(int line, const std::string& message) {
-        std::cerr << path_ << ":" << line << ": " << message << "\n";
-        return false;
-    }
+    [[noreturn]] void fail(int line, const std::string& message) const { generator::fail_at(path_, line, message); }
 
-    bool parse(std::istream& in, Track (&tracks)[TRACKS]) {
+    void parse(std::istream& in, Track (&tracks)[TRACKS]) {
         std::string text;
         int line = 0;
         int current = -1;
@@ -70,38 +66,38 @@ public:
             while (words >> word && word[0] != '#') tokens.push_back(word);
             if (tokens.empty()) continue;
             if (tokens[0] == "track") {
-                if (in_repeat) return fail(line, "track inside a repeat (missing end)");
-                if (tokens.size() != 2) return fail(line, "expected: track N");
+                if (in_repeat) fail(line, "track inside a repeat (missing end)");
+                if (tokens.size() != 2) fail(line, "expected: track N");
                 int n = -1;
                 try {
                     n = std::stoi(tokens[1]);
                 } catch (...) {
                 }
                 if (n != current + 1 || n >= TRACKS) {
-                    return fail(line, "expected track " + std::to_string(current + 1));
+                    fail(line, "expected track " + std::to_string(current + 1));
                 }
                 current = n;
                 tracks[n].present = true;
                 length = 0;
                 continue;
             }
-            if (current < 0) return fail(line, "events before the first track line");
+            if (current < 0) fail(line, "events before the first track line");
             if (tokens[0] == "repeat") {
-                if (in_repeat) return fail(line, "nested repeat");
-                if (tokens.size() != 2) return fail(line, "expected: repeat K");
+                if (in_repeat) fail(line, "nested repeat");
+                if (tokens.size() != 2) fail(line, "expected: repeat K");
                 try {
                     repeat_count = std::stoi(tokens[1]);
                 } catch (...) {
                     repeat_count = 0;
                 }
-                if (repeat_count < 1 || repeat_count > 999) return fail(line, "bad repeat count");
+                if (repeat_count < 1 || repeat_count > 999) fail(line, "bad repeat count");
                 in_repeat = true;
                 repeat_line = line;
                 body.clear();
                 continue;
             }
             if (tokens[0] == "end") {
-                if (!in_repeat || tokens.size() != 1) return fail(line, "end without repeat");
+                if (!in_repeat || tokens.size() != 1) fail(line, "end without repeat");
                 for (int k = 0; k < repeat_count; ++k)
                     tracks[current].events.insert(tracks[current].events.end(), body.begin(), body.end());
                 in_repeat = false;
@@ -110,21 +106,20 @@ public:
             for (const std::string& token : tokens) {
                 if (token == "|") continue;
                 Event event;
-                if (!parse_event(line, token, length, event)) return false;
+                parse_event(line, token, length, event);
                 length = event.rows;
                 (in_repeat ? body : tracks[current].events).push_back(event);
             }
         }
-        if (in_repeat) return fail(repeat_line, "repeat without end");
+        if (in_repeat) fail(repeat_line, "repeat without end");
         for (int t = 0; t < TRACKS; ++t) {
             if (!tracks[t].present || tracks[t].events.empty())
-                return fail(line, "track " + std::to_string(t) + " missing or empty");
+                fail(line, "track " + std::to_string(t) + " missing or empty");
         }
-        return true;
     }
 
 private:
-    bool parse_event(int line, const std::string& token, int length, Event& event) {
+    void parse_event(int line, const std::string& token, int length, Event& event) {
         std::string name = token;
         int rows = length;
         const size_t colon = token.find(':');
@@ -133,25 +128,24 @@ private:
             const std::string digits = token.substr(colon + 1);
             if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos ||
                 digits.size() > 3) {
-                return fail(line, "bad length in '" + token + "'");
+                fail(line, "bad length in '" + token + "'");
             }
             rows = std::stoi(digits);
-            if (rows < 1 || rows > 127) return fail(line, "length out of 1..127 in '" + token + "'");
+            if (rows < 1 || rows > 127) fail(line, "length out of 1..127 in '" + token + "'");
         } else if (rows == 0) {
-            return fail(line, "first event of a track needs a length: '" + token + "'");
+            fail(line, "first event of a track needs a length: '" + token + "'");
         }
         if (name == "r") {
             event.note_byte = REST_INDEX;
         } else {
-            if (name.size() < 2) return fail(line, "bad note '" + token + "'");
+            if (name.size() < 2) fail(line, "bad note '" + token + "'");
             const char block = name.back();
             const int index = pitch_index(name.substr(0, name.size() - 1));
-            if (index < 0 || block < '0' || block > '7') return fail(line, "bad note '" + token + "'");
+            if (index < 0 || block < '0' || block > '7') fail(line, "bad note '" + token + "'");
             event.note_byte = (block - '0') * 16 + index;
-            if (event.note_byte == 0) return fail(line, "C#0 would be the end marker: '" + token + "'");
+            if (event.note_byte == 0) fail(line, "C#0 would be the end marker: '" + token + "'");
         }
         event.rows = rows;
-        return true;
     }
 
     std::string path_;
@@ -172,45 +166,33 @@ std::vector<int> encode(const Track& track) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: tune_gen SOURCE OUTPUT.cpp\n";
-        return 2;
-    }
-    std::ifstream in(argv[1]);
-    if (!in) {
-        std::cerr << argv[1] << ": cannot open\n";
-        return 1;
-    }
-    Track tracks[TRACKS];
-    Parser parser(argv[1]);
-    if (!parser.parse(in, tracks)) return 1;
+    return generator::run(argc, argv, "tune_gen SOURCE OUTPUT.cpp", 2, [](const generator::Arguments& args) {
+        std::ifstream in(args[0]);
+        if (!in) generator::fail_in(args[0], "cannot open");
+        Track tracks[TRACKS];
+        Parser(args[0]).parse(in, tracks);
 
-    std::ostringstream out;
-    out << "// Generated by tools/tune from intro/assets/tune.txt: do not edit.\n"
-           "#include \"intro/assets/tune.h\"\n\nnamespace mirax {\n\n";
-    std::vector<int> all;
-    for (int t = 0; t < TRACKS; ++t) {
-        const std::vector<int> bytes = encode(tracks[t]);
-        int rows = 0;
-        for (const Event& event : tracks[t].events) rows += event.rows;
-        out << "static_assert(TRACK_BYTES[" << t << "] == " << bytes.size() << ", \"track " << t
-            << " of the tune source is " << bytes.size() << " bytes\");\n";
-        out << "static_assert(ROWS_PER_PASS == " << rows << ", \"track " << t << " of the tune source lasts "
-            << rows << " rows\");\n";
-        all.insert(all.end(), bytes.begin(), bytes.end());
-    }
-    out << "\nconst uint8_t TUNE[TUNE_BYTES] = {";
-    for (size_t i = 0; i < all.size(); ++i) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "0x%02X,", all[i]);
-        out << (i % 16 == 0 ? "\n    " : " ") << hex;
-    }
-    out << "\n};\n\n}  // namespace mirax\n";
-
-    const std::string error = mirax::write_file_replacing(argv[2], out.str());
-    if (!error.empty()) {
-        std::cerr << "tune_gen: " << error << "\n";
-        return 1;
-    }
-    return 0;
+        std::ostringstream out;
+        out << "// Generated by tools/tune from intro/assets/tune.txt: do not edit.\n"
+               "#include \"intro/assets/tune.h\"\n\nnamespace mirax {\n\n";
+        std::vector<int> all;
+        for (int t = 0; t < TRACKS; ++t) {
+            const std::vector<int> bytes = encode(tracks[t]);
+            int rows = 0;
+            for (const Event& event : tracks[t].events) rows += event.rows;
+            out << "static_assert(TRACK_BYTES[" << t << "] == " << bytes.size() << ", \"track " << t
+                << " of the tune source is " << bytes.size() << " bytes\");\n";
+            out << "static_assert(ROWS_PER_PASS == " << rows << ", \"track " << t << " of the tune source lasts "
+                << rows << " rows\");\n";
+            all.insert(all.end(), bytes.begin(), bytes.end());
+        }
+        out << "\nconst uint8_t TUNE[TUNE_BYTES] = {";
+        for (size_t i = 0; i < all.size(); ++i) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "0x%02X,", all[i]);
+            out << (i % 16 == 0 ? "\n    " : " ") << hex;
+        }
+        out << "\n};\n\n}  // namespace mirax\n";
+        generator::write_output(args[1], out.str());
+    });
 }
