@@ -31,7 +31,11 @@ constexpr const char* H264_ARGS[] = {"-c:v", "libx264", "-preset", "veryfast", "
 constexpr const char* VP9_ARGS[] = {"-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-deadline", "realtime",
                                     "-cpu-used", "6", "-row-mt", "1", "-tile-columns", "2", "-threads", "8",
                                     "-pix_fmt", "yuv420p"};
-constexpr const char* AAC_ARGS[] = {"-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", "-f", "mp4"};
+constexpr const char* AAC_ARGS[] = {"-c:a", "aac", "-b:a", "192k"};
+// An .mp4 file gets its index moved to the front once it is complete, which
+// reads the file back; a stream cannot be read back, so it is fragmented.
+constexpr const char* MP4_FILE_ARGS[] = {"-movflags", "+faststart", "-f", "mp4"};
+constexpr const char* MP4_STREAM_ARGS[] = {"-movflags", "+frag_keyframe+empty_moov+default_base_moof", "-f", "mp4"};
 constexpr const char* OPUS_ARGS[] = {"-c:a", "libopus", "-b:a", "160k", "-f", "webm"};
 
 // The start of every command: no prompts, no banner, errors only, and
@@ -59,9 +63,14 @@ void append_sound_input(std::vector<std::string>& args, const VideoSettings& set
     args.push_back(input);
 }
 
-void append_sound_output(std::vector<std::string>& args, const VideoSettings& settings) {
+void append_sound_output(std::vector<std::string>& args, const VideoSettings& settings, EncodeOutput kind) {
     if (is_mp4(settings)) {
         append(args, AAC_ARGS);
+        if (kind == EncodeOutput::stream) {
+            append(args, MP4_STREAM_ARGS);
+        } else {
+            append(args, MP4_FILE_ARGS);
+        }
     } else {
         append(args, OPUS_ARGS);
     }
@@ -113,8 +122,8 @@ std::string video_format_error(const std::string& path, int width, int height) {
     return {};
 }
 
-std::vector<std::string> encode_command(const VideoSettings& settings, const std::string& output) {
-    const bool stretch = !settings.stretch_path.empty();
+std::vector<std::string> encode_command(const VideoSettings& settings, EncodeOutput kind, const std::string& output) {
+    const bool stretch = kind == EncodeOutput::stretch;
     char size[32];
     std::snprintf(size, sizeof size, "%dx%d", settings.picture_width, settings.picture_height);
     char rate[32];
@@ -147,7 +156,7 @@ std::vector<std::string> encode_command(const VideoSettings& settings, const std
     if (stretch) {
         append(args, {"-an", "-f", is_mp4(settings) ? "mp4" : "webm"});
     } else {
-        append_sound_output(args, settings);
+        append_sound_output(args, settings, kind);
     }
     // The file protocol takes the rest as a plain name: no name can be read
     // as an option ("-x.mp4") or another protocol ("d:e/v.mp4").
@@ -163,7 +172,7 @@ std::vector<std::string> join_command(const VideoSettings& settings, const std::
     args.push_back("file:" + list_path);
     append_sound_input(args, settings, "file:" + sound_path);
     append(args, {"-map", "0:v", "-map", "1:a", "-c:v", "copy"});
-    append_sound_output(args, settings);
+    append_sound_output(args, settings, EncodeOutput::file);
     args.push_back("file:" + output);
     return args;
 }

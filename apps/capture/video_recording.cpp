@@ -139,16 +139,12 @@ std::string VideoRecording::open_stretches(const std::string& target_path, int c
         auto stretch = std::make_unique<Stretch>();
         stretch->first = uint32_t(uint64_t(frames) * uint32_t(i) / uint32_t(count));
         stretch->end = uint32_t(uint64_t(frames) * uint32_t(i + 1) / uint32_t(count));
-        VideoSettings part = settings_;
-        part.stretch_path = base + "-" + std::to_string(i) + extension;
-        error = stretch->encoder.open(part);
+        error = stretch->encoder.open_stretch(settings_, base + "-" + std::to_string(i) + extension);
         if (!error.empty()) return error;
         stretches_.push_back(std::move(stretch));
     }
     first_frame_ = stretches_.back()->end;
-    VideoSettings last = settings_;
-    last.stretch_path = base + "-" + std::to_string(count - 1) + extension;
-    error = encoder_.open(last);
+    error = encoder_.open_stretch(settings_, base + "-" + std::to_string(count - 1) + extension);
     if (!error.empty()) return error;
     threads_.reserve(stretches_.size());
     for (std::unique_ptr<Stretch>& stretch : stretches_) {
