@@ -15,6 +15,8 @@ namespace mirax {
 
 struct VideoSettings {
     std::string path;  // .mp4 (H.264 + AAC) or .webm (VP9 + Opus)
+    // "mp4" or "webm"; empty: the path's extension says.
+    std::string format;
     // The video's size.
     int width = 1280;
     int height = 960;
@@ -57,9 +59,13 @@ struct VideoStretchFile {
 // ffmpeg's filter that scales the picture to the video's size sharply.
 std::string sharp_scale_filter(const VideoSettings& settings);
 
-// Checks the file name's extension and the size; returns an empty string or
-// the error. A bad value here is a usage error.
-std::string video_format_error(const std::string& path, int width, int height);
+// Checks the container (`format`, else the file name's extension) and the
+// size; returns an empty string or the error. A bad value here is a usage
+// error.
+std::string video_format_error(const std::string& path, const std::string& format, int width, int height);
+
+// ".mp4" or ".webm": the container the settings choose.
+std::string video_extension(const VideoSettings& settings);
 
 // The command line that encodes frames of picture_width x picture_height
 // RGB from standard input (and, unless it is a stretch, 16-bit mono sound

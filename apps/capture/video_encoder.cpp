@@ -10,7 +10,6 @@
 
 #include "apps/capture/program_search.h"
 #include "apps/capture/video_file_check.h"
-#include "files/path_extension.h"
 
 namespace mirax {
 
@@ -31,7 +30,7 @@ constexpr int FAILURE_GRACE_MS = 100;
 std::string find_ffmpeg() { return find_program("ffmpeg"); }
 
 std::string check_video_settings(const VideoSettings& settings) {
-    std::string error = video_format_error(settings.path, settings.width, settings.height);
+    std::string error = video_format_error(settings.path, settings.format, settings.width, settings.height);
     if (!error.empty()) return error;
     if (settings.ffmpeg_path.empty() && find_ffmpeg().empty()) {
         return "ffmpeg not found: video export needs Debian's ffmpeg package (apt-get install ffmpeg)";
@@ -272,7 +271,7 @@ std::string VideoEncoder::close(const std::function<void()>& tick) {
     const bool stretch = job_ == Job::stretch;
     note_size();
     if (stretch || name_.replaces()) {
-        const std::string wrong = video_container_error(output_path_, lower_extension(settings_.path));
+        const std::string wrong = video_container_error(output_path_, video_extension(settings_));
         if (!wrong.empty()) return failed("ffmpeg wrote an incomplete file (" + wrong + ")");
     }
     list_.remove();

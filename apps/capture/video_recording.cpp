@@ -9,7 +9,6 @@
 #include <system_error>
 
 #include "apps/capture/exception_text.h"
-#include "files/path_extension.h"
 #include "intro/intro.h"
 #include "pc/virtual_pc.h"
 
@@ -38,6 +37,7 @@ int video_stretch_count(uint32_t frames, unsigned cores, bool splittable, int re
 VideoSettings video_settings(const CaptureOptions& options) {
     VideoSettings settings;
     settings.path = options.video_path;
+    settings.format = options.video_format;
     settings.width = options.width;
     settings.height = options.height;
     return settings;
@@ -131,7 +131,7 @@ std::string VideoRecording::open_stretches(const std::string& target_path, int c
     // The temporaries sit beside the video, where it is known that files
     // can be made: NAME.tmpPID-K.mp4 (or .webm) and NAME.tmpPID-sound.raw.
     const std::string base = temporary_path_beside(target_path);
-    const std::string extension = lower_extension(settings_.path);
+    const std::string extension = video_extension(settings_);
     std::string error = sound_file_.open(base + "-sound.raw");
     if (!error.empty()) return error;
     const uint32_t frames = options_.last_frame + 1;

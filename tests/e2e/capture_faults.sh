@@ -47,6 +47,7 @@ expect 2 "--from 10: the run ends with frame 5" --frames 5 --from 10 --png D
 expect 2 "invalid value ' 5' for --frames" --frames ' 5'
 expect 2 "invalid value '+5' for --frames" --frames '+5'
 expect 2 "--video-jobs is for --video" --frames 3 --video-jobs 2 --wav t.wav
+expect 2 "--wav given twice" --frames 3 --wav a.wav --wav b.wav
 expect 2 "invalid value '4294967295' for --frames (a whole number from 1 to 4294967294)" --frames 4294967295
 expect 2 "invalid value '-1' for --from (a whole number from 0 to 4294967294)" --from -1
 
@@ -70,6 +71,22 @@ expect 0 "" --frames 3 --wav "$work/fifo"
 wait "$reader"
 [ -p "$work/fifo" ] || fail "the FIFO was replaced"
 [ "$(head -c 4 "$work/from-fifo")" = RIFF ] || fail "the FIFO's reader got no WAV"
+# Standard output as a pipe, under each of its names: /proc's link to a
+# pipe reads "pipe:[N]", which is no path.
+for name in /dev/stdout /dev/fd/1 /proc/self/fd/1; do
+    "$capture" --quiet --frames 10 --wav "$name" 2> "$work/err" | cat > "$work/piped.wav"
+    rc=${PIPESTATUS[0]}
+    [ "$rc" -eq 0 ] && [ "$(head -c 4 "$work/piped.wav")" = RIFF ] ||
+        fail "--wav $name into a pipe: status $rc, $(wc -c < "$work/piped.wav") bytes ($(cat "$work/err"))"
+done
+# A terminal (a pty of script(1)) takes the bytes as they are written.
+if command -v script > /dev/null; then
+    script -qec "$capture --quiet --frames 3 --vgm /dev/stdout" "$work/typescript" > /dev/null 2>&1 ||
+        fail "--vgm into a terminal: status $?"
+    grep -q "Vgm " "$work/typescript" || fail "--vgm into a terminal: the terminal got no VGM"
+else
+    echo "skipped: a terminal as output (no script)"
+fi
 echo old > "$work/pointed.vgm"
 ln -s pointed.vgm "$work/link.vgm"
 expect 0 "" --frames 3 --vgm "$work/link.vgm"
