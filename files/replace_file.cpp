@@ -181,13 +181,14 @@ ScratchFile::~ScratchFile() { remove(); }
 
 std::string ScratchFile::open(const std::string& path) {
     remove();
-    const int folder_error = folder_.open_folder_of(path);
-    if (folder_error != 0) return "cannot write " + path + ": " + std::strerror(folder_error);
+    error_number_ = folder_.open_folder_of(path);
+    if (error_number_ != 0) return "cannot write " + path + ": " + std::strerror(error_number_);
     path_ = path;
     cleanup_slot_ = remove_on_exit(path_);
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd_ < 0) {
-        const std::string error = "cannot write " + path + ": " + std::strerror(errno);
+        error_number_ = errno;
+        const std::string error = "cannot write " + path + ": " + std::strerror(error_number_);
         forget_on_exit(cleanup_slot_);
         cleanup_slot_ = -1;
         path_.clear();
@@ -199,14 +200,18 @@ std::string ScratchFile::open(const std::string& path) {
 
 std::string ScratchFile::write(const void* bytes, size_t count) {
     const int error = fd_ < 0 ? EBADF : write_all(fd_, bytes, count);
-    return error == 0 ? std::string() : "cannot write " + path_ + ": " + std::strerror(error);
+    if (error == 0) return {};
+    error_number_ = error;
+    return "cannot write " + path_ + ": " + std::strerror(error);
 }
 
 std::string ScratchFile::close() {
     if (fd_ < 0) return {};
     const int closed = ::close(fd_);
     fd_ = -1;
-    return closed == 0 ? std::string() : "cannot write " + path_ + ": " + std::strerror(errno);
+    if (closed == 0) return {};
+    error_number_ = errno;
+    return "cannot write " + path_ + ": " + std::strerror(error_number_);
 }
 
 void ScratchFile::remove() {

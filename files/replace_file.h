@@ -137,6 +137,9 @@ public:
     // Closes the descriptor, keeping the file until the object goes;
     // returns "" or the error.
     std::string close();
+    // The errno of the last failure of open(), write() or close(); 0 if
+    // none failed.
+    int error_number() const { return error_number_; }
     // Removes the file now (it may already be gone).
     void remove();
     const std::string& path() const { return path_; }
@@ -146,6 +149,7 @@ private:
     FolderHandle folder_;
     int fd_ = -1;
     int cleanup_slot_ = -1;
+    int error_number_ = 0;
 };
 
 // Writes `bytes` to `path` as an OutputFile; returns the error.

@@ -31,7 +31,7 @@ constexpr const char* H264_ARGS[] = {"-c:v", "libx264", "-preset", "veryfast", "
 constexpr const char* VP9_ARGS[] = {"-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-deadline", "realtime",
                                     "-cpu-used", "6", "-row-mt", "1", "-tile-columns", "2", "-threads", "8",
                                     "-pix_fmt", "yuv420p"};
-constexpr const char* AAC_ARGS[] = {"-c:a", "aac", "-b:a", "192k"};
+constexpr const char* AAC_ARGS[] = {"-c:a", "aac"};
 // An .mp4 file gets its index moved to the front once it is complete, which
 // reads the file back; a stream cannot be read back, so it is fragmented,
 // a fragment from each key frame. The index waits for the first fragment
@@ -40,7 +40,7 @@ constexpr const char* AAC_ARGS[] = {"-c:a", "aac", "-b:a", "192k"};
 // would start two frames late, behind x264's B-frame delay).
 constexpr const char* MP4_FILE_ARGS[] = {"-movflags", "+faststart", "-f", "mp4"};
 constexpr const char* MP4_STREAM_ARGS[] = {"-movflags", "+frag_keyframe+delay_moov+default_base_moof", "-f", "mp4"};
-constexpr const char* OPUS_ARGS[] = {"-c:a", "libopus", "-b:a", "160k", "-f", "webm"};
+constexpr const char* OPUS_ARGS[] = {"-c:a", "libopus"};
 
 // The start of every command: no prompts, no banner, errors only, and
 // -xerror so that an error ends the run (by default it goes on and may
@@ -70,6 +70,8 @@ void append_sound_input(std::vector<std::string>& args, const VideoSettings& set
 void append_sound_output(std::vector<std::string>& args, const VideoSettings& settings, EncodeOutput kind) {
     if (is_mp4(settings)) {
         append(args, AAC_ARGS);
+        append(args, {"-b:a"});
+        args.push_back(std::to_string(AAC_BITS_PER_S / 1000) + "k");
         if (kind == EncodeOutput::stream) {
             append(args, MP4_STREAM_ARGS);
         } else {
@@ -77,6 +79,9 @@ void append_sound_output(std::vector<std::string>& args, const VideoSettings& se
         }
     } else {
         append(args, OPUS_ARGS);
+        append(args, {"-b:a"});
+        args.push_back(std::to_string(OPUS_BITS_PER_S / 1000) + "k");
+        append(args, {"-f", "webm"});
     }
 }
 

@@ -56,6 +56,10 @@ struct VideoStretchFile {
     uint32_t frames = 0;
 };
 
+// The bit rates of the sound streams: AAC in an .mp4, Opus in a .webm.
+constexpr uint32_t AAC_BITS_PER_S = 192000;
+constexpr uint32_t OPUS_BITS_PER_S = 160000;
+
 // ffmpeg's filter that scales the picture to the video's size sharply.
 std::string sharp_scale_filter(const VideoSettings& settings);
 

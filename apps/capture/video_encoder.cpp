@@ -61,6 +61,7 @@ std::string VideoEncoder::prepare(const VideoSettings& settings, Job job) {
     settings_ = settings;
     job_ = job;
     bytes_seen_ = 0;
+    error_number_ = 0;
     if (job == Job::stretch) return {};
     error = name_.open(settings.path);
     if (!error.empty()) return settings.path + ": " + error;
@@ -84,6 +85,7 @@ std::string VideoEncoder::open_stretch(const VideoSettings& settings, const std:
     error = stretch_.open(path);
     if (error.empty()) error = stretch_.close();
     if (!error.empty()) {
+        error_number_ = stretch_.error_number();
         abort();
         return error;
     }
@@ -101,6 +103,7 @@ std::string VideoEncoder::join(const VideoSettings& settings, const std::vector<
     if (error.empty()) error = list_.write(list.data(), list.size());
     if (error.empty()) error = list_.close();
     if (!error.empty()) {
+        error_number_ = list_.error_number();
         abort();
         return error;
     }
@@ -256,6 +259,10 @@ std::string VideoEncoder::failed(const std::string& what) {
     std::string error = settings_.path + ": " + what;
     if (!description.empty()) error += " (" + description + ")";
     const std::string& messages = child_.messages();
+    // ffmpeg tells why it could not write only in words: its messages are
+    // the one place where a full disk is read from text, and from here on
+    // it is an errno.
+    if (messages.find(std::strerror(ENOSPC)) != std::string::npos) error_number_ = ENOSPC;
     const std::string first = messages.substr(0, messages.find('\n'));
     error += first.empty() ? "; it printed nothing" : ": " + first;
     return error;

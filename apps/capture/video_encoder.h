@@ -69,6 +69,9 @@ public:
     // The largest size the file was seen to have, also after a failure
     // removed it, and its size now if that is larger.
     uint64_t bytes_seen() const;
+    // The errno behind the last failure where one is known (ENOSPC when
+    // ffmpeg could not write its file for lack of space), else 0.
+    int error_number() const { return error_number_; }
 
 private:
     // What this encoder's ffmpeg makes.
@@ -108,6 +111,7 @@ private:
     ScratchFile list_;      // join()'s list of the stretches
     std::vector<JoinedPart> joined_;
     uint64_t bytes_seen_ = 0;
+    int error_number_ = 0;
     Queue video_;
     Queue audio_;
 };

@@ -232,6 +232,30 @@ if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=1m tmpfs "$disk" 2> /dev/null;
             fail "stretches in 1.75 times the video's size: $(cat "$work/err")"
         [ "$(ls -A "$disk")" = v.mp4 ] || fail "stretches in 1.75 times the video's size: left $(ls -A "$disk")"
     fi
+    # The figure a full disk gives is enough: on disks of several sizes the
+    # message's figure, and a disk of that size then holds the export.
+    if command -v ffmpeg > /dev/null; then
+        export_args="--frames 2000 --size 640x480 --video-jobs 3 --video v.mp4"
+        for size_mb in 1 4 8 16; do
+            [ -n "$mounted" ] && umount "$mounted"
+            mounted=
+            mount -t tmpfs -o size=${size_mb}m tmpfs "$disk" && mounted=$disk || break
+            # shellcheck disable=SC2086
+            (cd "$disk" && "$capture" --quiet $export_args 2> "$work/err")
+            rc=$?
+            figure=$(sed -n 's/.*it needs about \([0-9.]*\) MB free beside it.*/\1/p' "$work/err")
+            [ "$rc" -eq 1 ] && [ -n "$figure" ] || { fail "a $size_mb MB disk: status $rc: $(cat "$work/err")"; continue; }
+            umount "$disk"
+            mounted=
+            kib=$(awk -v mb="$figure" 'BEGIN { printf "%d", mb * 1000000 / 1024 + 1 }')
+            mount -t tmpfs -o size=${kib}k tmpfs "$disk" && mounted=$disk || break
+            # shellcheck disable=SC2086
+            (cd "$disk" && "$capture" --quiet $export_args 2> "$work/err") ||
+                fail "a $size_mb MB disk asked for $figure MB, which was not enough: $(cat "$work/err")"
+        done
+    else
+        echo "skipped: the full disk's figure (no ffmpeg)"
+    fi
 else
     echo "skipped: full-disk cases (mounting a tmpfs needs root)"
 fi
