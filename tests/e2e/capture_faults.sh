@@ -179,6 +179,35 @@ PATH=$work/bin:$PATH FAKE_FFMPEG_MODE=join-fails \
     expect 1 "v.mp4: ffmpeg failed (exit status 1): file:" --frames 300 --size 4x4 --video-jobs 3 --video v.mp4
 all_reaped "failed join" 4
 
+# --- A video folder renamed during the run -----------------------------------
+# The temporaries are removed (and the video put in place, where it can
+# still be made) through the folder's handle, not by the path that now
+# leads nowhere: the new folder holds the video or nothing.
+if command -v ffmpeg > /dev/null; then
+    for jobs in 3 1; do
+        rm -rf "$work/moving" "$work/moved"
+        mkdir "$work/moving"
+        "$capture" --quiet --frames 2000 --size 640x480 --video-jobs "$jobs" --video "$work/moving/v.mp4" \
+            2> "$work/err" &
+        pid=$!
+        for _ in $(seq 400); do
+            compgen -G "$work/moving/v.mp4.tmp*" > /dev/null && break
+            sleep 0.05
+        done
+        compgen -G "$work/moving/v.mp4.tmp*" > /dev/null || fail "renamed folder, $jobs jobs: no temporary appeared"
+        mv "$work/moving" "$work/moved"
+        wait "$pid"
+        rc=$?
+        left=$(ls -A "$work/moved")
+        case $rc:$left in
+            0:v.mp4 | 1:) ;;
+            *) fail "renamed folder, $jobs jobs: status $rc, left '$left' ($(cat "$work/err"))" ;;
+        esac
+    done
+else
+    echo "skipped: a video folder renamed during the run (no ffmpeg)"
+fi
+
 # --- Video names that look like options or protocols ------------------------
 # They reach ffmpeg as plain file names (with the file: prefix).
 if command -v ffmpeg > /dev/null; then
