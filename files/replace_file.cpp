@@ -40,6 +40,17 @@ std::string parent_of(const std::string& path) {
 }
 
 std::string resolve_output_target(const std::string& path, OutputTarget& target) {
+    // A character device or FIFO at the end of the links is written into
+    // through the name as given: the kernel follows the links, also those of
+    // /proc that lead to a pipe ("pipe:[N]", the text of /dev/stdout's link
+    // in a pipeline), which is no path that could be followed by its text.
+    struct stat followed {};
+    if (::stat(path.c_str(), &followed) == 0 && (S_ISCHR(followed.st_mode) || S_ISFIFO(followed.st_mode))) {
+        target.real_path = path;
+        target.replace = false;
+        if (::access(path.c_str(), W_OK) != 0) return std::strerror(errno);
+        return {};
+    }
     std::string real = path;
     struct stat st {};
     bool exists = false;
@@ -61,11 +72,6 @@ std::string resolve_output_target(const std::string& path, OutputTarget& target)
     }
     target.real_path = real;
     if (exists && S_ISDIR(st.st_mode)) return "is a directory";
-    if (exists && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
-        target.replace = false;
-        if (::access(real.c_str(), W_OK) != 0) return std::strerror(errno);
-        return {};
-    }
     if (exists && !S_ISREG(st.st_mode)) return "not a regular file, character device or FIFO";
     if (!real.empty() && real.back() == '/') return "names a directory that does not exist";
     target.replace = true;
@@ -95,6 +101,8 @@ std::string OutputName::open(const std::string& path) {
         writing_ = target_.real_path;
         return {};
     }
+    const int error = folder_.open_folder_of(target_.real_path);
+    if (error != 0) return std::strerror(error);
     writing_ = temporary_path_beside(target_.real_path);
     // Remembered before it exists, so that no signal can leave it behind.
     cleanup_slot_ = remove_on_exit(writing_);
@@ -103,10 +111,10 @@ std::string OutputName::open(const std::string& path) {
 
 std::string OutputName::commit() {
     if (target_.replace && !writing_.empty()) {
-        if (::rename(writing_.c_str(), target_.real_path.c_str()) != 0) {
-            const std::string error = std::strerror(errno);
+        const int error = folder_.rename(writing_, target_.real_path);
+        if (error != 0) {
             discard();
-            return error;
+            return std::strerror(error);
         }
         forget_on_exit(cleanup_slot_);
         cleanup_slot_ = -1;
@@ -116,7 +124,7 @@ std::string OutputName::commit() {
 }
 
 void OutputName::discard() {
-    if (target_.replace && !writing_.empty()) ::unlink(writing_.c_str());
+    if (target_.replace && !writing_.empty()) folder_.remove(writing_);
     writing_.clear();
     forget_on_exit(cleanup_slot_);
     cleanup_slot_ = -1;
@@ -173,14 +181,18 @@ ScratchFile::~ScratchFile() { remove(); }
 
 std::string ScratchFile::open(const std::string& path) {
     remove();
+    error_number_ = folder_.open_folder_of(path);
+    if (error_number_ != 0) return "cannot write " + path + ": " + std::strerror(error_number_);
     path_ = path;
     cleanup_slot_ = remove_on_exit(path_);
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd_ < 0) {
-        const std::string error = "cannot write " + path + ": " + std::strerror(errno);
+        error_number_ = errno;
+        const std::string error = "cannot write " + path + ": " + std::strerror(error_number_);
         forget_on_exit(cleanup_slot_);
         cleanup_slot_ = -1;
         path_.clear();
+        folder_.close();
         return error;
     }
     return {};
@@ -188,20 +200,25 @@ std::string ScratchFile::open(const std::string& path) {
 
 std::string ScratchFile::write(const void* bytes, size_t count) {
     const int error = fd_ < 0 ? EBADF : write_all(fd_, bytes, count);
-    return error == 0 ? std::string() : "cannot write " + path_ + ": " + std::strerror(error);
+    if (error == 0) return {};
+    error_number_ = error;
+    return "cannot write " + path_ + ": " + std::strerror(error);
 }
 
 std::string ScratchFile::close() {
     if (fd_ < 0) return {};
     const int closed = ::close(fd_);
     fd_ = -1;
-    return closed == 0 ? std::string() : "cannot write " + path_ + ": " + std::strerror(errno);
+    if (closed == 0) return {};
+    error_number_ = errno;
+    return "cannot write " + path_ + ": " + std::strerror(error_number_);
 }
 
 void ScratchFile::remove() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    if (!path_.empty()) ::unlink(path_.c_str());
+    if (!path_.empty()) folder_.remove(path_);
+    folder_.close();
     path_.clear();
     forget_on_exit(cleanup_slot_);
     cleanup_slot_ = -1;

@@ -3,10 +3,13 @@
 //
 // A regular file, or a name where nothing is yet, is written under a
 // temporary name in the same directory and renamed over the target when
-// complete, so a failed or interrupted run leaves the old file or none. A
-// character device or a FIFO (/dev/null, a named pipe to a player) is
-// written straight into: renaming over it would delete the device node. A
-// symlink is followed: the file it points to is replaced, the link stays.
+// complete, so a failed or interrupted run leaves the old file or none
+// (the temporary is renamed and removed through the folder's handle, so
+// that also holds when the folder is renamed meanwhile). A
+// character device or a FIFO (/dev/null, a terminal, a named pipe to a
+// player, the pipe behind /dev/stdout) is written straight into: renaming
+// over it would delete the device node. A symlink is followed: the file it
+// points to is replaced, the link stays.
 // Anything else (a directory, a block device, a socket) is refused.
 #pragma once
 
@@ -17,10 +20,13 @@
 #include <string_view>
 #include <vector>
 
+#include "files/folder_handle.h"
+
 namespace mirax {
 
 struct OutputTarget {
-    // What `path` names once symlinks are followed.
+    // What `path` names once symlinks are followed; for a character device
+    // or FIFO, `path` itself (opening it follows the links).
     std::string real_path;
     // true: write a temporary beside real_path and rename it; false: write
     // into real_path itself (a character device or FIFO).
@@ -65,6 +71,9 @@ public:
     const std::string& target_path() const { return target_.real_path; }
     // False: written straight into the target (a device or FIFO).
     bool replaces() const { return target_.replace; }
+    // The folder of the target and the temporary, held since open(), for
+    // working files made beside them (not open for a device or FIFO).
+    const FolderHandle& folder() const { return folder_; }
     // Renames the temporary over the target; returns "" or strerror. On
     // failure the temporary is removed.
     [[nodiscard]] std::string commit();
@@ -73,6 +82,7 @@ public:
 
 private:
     OutputTarget target_;
+    FolderHandle folder_;
     std::string writing_;
     int cleanup_slot_ = -1;
 };
@@ -127,14 +137,19 @@ public:
     // Closes the descriptor, keeping the file until the object goes;
     // returns "" or the error.
     [[nodiscard]] std::string close();
+    // The errno of the last failure of open(), write() or close(); 0 if
+    // none failed.
+    int error_number() const { return error_number_; }
     // Removes the file now (it may already be gone).
     void remove();
     const std::string& path() const { return path_; }
 
 private:
     std::string path_;
+    FolderHandle folder_;
     int fd_ = -1;
     int cleanup_slot_ = -1;
+    int error_number_ = 0;
 };
 
 // Writes `bytes` to `path` as an OutputFile; returns the error.

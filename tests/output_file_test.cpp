@@ -92,6 +92,18 @@ TEST_F(OutputFileTest, DevicesAndFifosAreWrittenIntoNotReplaced) {
     EXPECT_EQ(got, "new");
     ASSERT_EQ(::lstat(at("fifo").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    // An unnamed pipe, as /dev/stdout is in a pipeline: the links of /proc
+    // lead to "pipe:[N]", which is no path, and the bytes still arrive.
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(::pipe(ends), 0);
+    for (const std::string& name : {"/dev/fd/" + std::to_string(ends[1]), "/proc/self/fd/" + std::to_string(ends[1])}) {
+        EXPECT_EQ(write_file_replacing(name, BYTES), "") << name;
+        char in[8] = {};
+        EXPECT_EQ(::read(ends[0], in, sizeof in), 3) << name;
+        EXPECT_EQ(std::string(in), "new") << name;
+    }
+    ::close(ends[0]);
+    ::close(ends[1]);
 }
 
 TEST_F(OutputFileTest, UnusableTargetsAreRefusedWithTheirReason) {

@@ -1,11 +1,13 @@
 #include "apps/capture/capture_options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 #include "apps/capture/video_encoder.h"
@@ -81,17 +83,21 @@ const char* capture_usage() {
            "  --opl NAME           the OPL2 emulator for --wav and --video: nuked (default),\n"
            "                       dosbox, ken or mame\n"
            "  --video FILE         record the run as .mp4 (H.264, AAC) or .webm (VP9, Opus)\n"
-           "                       through ffmpeg: 25175000/359200 fps, sound at 48 kHz\n"
+           "                       through ffmpeg: 25175000/359200 fps, sound at 48 kHz;\n"
+           "                       into a pipe (/dev/stdout) an .mp4 is fragmented\n"
+           "  --video-format mp4|webm\n"
+           "                       the container, for a name that does not end in it\n"
            "  --video-jobs N       encode the video as N stretches side by side, 1..16,\n"
            "                       each of 3 frames at least (default: from the number\n"
            "                       of cores; 1 for short runs)\n"
            "  --size WxH           size of the video and the screenshots (default 1280x960),\n"
-           "                       scaled with sharp pixels\n"
+           "                       scaled with sharp pixels; a video's sides must be even\n"
            "  --screenshot N:FILE  write frame N as a truecolour PNG at --size (repeatable)\n"
            "  --quiet              no progress bar (it shows only when stderr is a terminal)\n"
            "  --progress-at-once   draw the progress bar from the first frame, not only\n"
            "                       once the capture has lasted half a second\n"
            "  --help               show this help\n"
+           "  --version            show the version\n"
            "\n"
            "The exit status is the intro's return code; 1 means a file could not be\n"
            "written or ffmpeg is missing or failed; 2 means bad options (checked,\n"
@@ -99,117 +105,209 @@ const char* capture_usage() {
     return usage.c_str();
 }
 
-std::string parse_capture_options(int argc, char** argv, CaptureOptions& options) {
+namespace {
+
+struct CpuName {
+    const char* name;
+    CpuModel model;
+};
+constexpr CpuName CPU_NAMES[] = {
+    {"8086", CpuModel::i8086},
+    {"286", CpuModel::i286},
+    {"386", CpuModel::i386},
+    {"v86", CpuModel::v86},
+};
+
+// "8086, 286, 386 or v86"
+std::string cpu_names() {
+    std::string names;
+    const size_t count = std::size(CPU_NAMES);
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0) names += (i + 1 == count) ? " or " : ", ";
+        names += CPU_NAMES[i].name;
+    }
+    return names;
+}
+
+// What the arguments fill in besides the options themselves.
+struct Parse {
+    CaptureOptions& options;
     uint32_t frames = AD_TEXT_PASS_FRAMES;
     uint32_t esc_at = 0;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&](const char* what) -> const char* {
-            if (i + 1 >= argc) return nullptr;
-            (void)what;
-            return argv[++i];
-        };
-        unsigned long n = 0;
-        if (arg == "--help" || arg == "-h") {
-            options.help = true;
-        } else if (arg == "--frames" || arg == "--esc-at" || arg == "--from" || arg == "--every") {
-            const char* v = value(arg.c_str());
-            if (!v) return arg + " needs a number";
-            unsigned long min = (arg == "--from") ? 0 : 1;
-            constexpr unsigned long max = CAPTURE_LAST_FRAME;
-            if (!parse_number(v, max, n) || n < min) {
-                return "invalid value '" + std::string(v) + "' for " + arg + " (a whole number from " +
-                       std::to_string(min) + " to " + std::to_string(max) + ")";
-            }
-            if (arg == "--frames") frames = uint32_t(n);
-            if (arg == "--esc-at") esc_at = uint32_t(n);
-            if (arg == "--from") options.from = uint32_t(n);
-            if (arg == "--every") options.every = uint32_t(n);
-        } else if (arg == "--rate") {
-            const char* v = value(arg.c_str());
-            if (!v) return "--rate needs a sample rate in Hz";
-            if (!parse_number(v, CAPTURE_MAX_RATE_HZ, n) || n < CAPTURE_MIN_RATE_HZ) {
-                return "invalid value '" + std::string(v) + "' for --rate (" +
-                       std::to_string(CAPTURE_MIN_RATE_HZ) + ".." + std::to_string(CAPTURE_MAX_RATE_HZ) + " Hz)";
-            }
-            options.wav_rate_hz = uint32_t(n);
-        } else if (arg == "--opl") {
-            const char* v = value(arg.c_str());
-            if (!v) return "--opl needs an emulator name (" + opl_emulator_names() + ")";
-            if (!is_opl_emulator(v)) {
-                return "unknown OPL emulator '" + std::string(v) + "' (one of " + opl_emulator_names() + ")";
-            }
-            options.opl_emulator = v;
-        } else if (arg == "--png" || arg == "--shadow-png" || arg == "--exit-screen" || arg == "--wav" ||
-                   arg == "--vgm") {
-            const char* v = value(arg.c_str());
-            if (!v || !*v) return arg + " needs a path";
-            if (arg == "--png") options.png_dir = v;
-            if (arg == "--shadow-png") options.shadow_png_dir = v;
-            if (arg == "--exit-screen") options.exit_screen_path = v;
-            if (arg == "--wav") options.wav_path = v;
-            if (arg == "--vgm") options.vgm_path = v;
-        } else if (arg == "--video") {
-            const char* v = value(arg.c_str());
-            if (!v || !*v) return "--video needs a path";
-            options.video_path = v;
-        } else if (arg == "--video-jobs") {
-            const char* v = value(arg.c_str());
-            if (!v) return "--video-jobs needs a number";
-            if (!parse_number(v, CAPTURE_MAX_VIDEO_JOBS, n) || n < 1) {
-                return "invalid value '" + std::string(v) + "' for --video-jobs (1.." +
-                       std::to_string(CAPTURE_MAX_VIDEO_JOBS) + ")";
-            }
-            options.video_jobs = int(n);
-        } else if (arg == "--size") {
-            const char* v = value(arg.c_str());
-            if (!v) return "--size needs WxH";
-            if (!parse_size(v, options.width, options.height)) {
-                return "invalid value '" + std::string(v) + "' for --size (WxH, at most " +
-                       std::to_string(CAPTURE_MAX_WIDTH) + "x" + std::to_string(CAPTURE_MAX_HEIGHT) + ")";
-            }
-        } else if (arg == "--screenshot") {
-            const char* v = value(arg.c_str());
-            std::string text = v ? v : "";
-            size_t colon = text.find(':');
-            Screenshot shot;
-            if (colon == std::string::npos || !parse_number(text.substr(0, colon).c_str(), CAPTURE_LAST_FRAME, n) ||
-                !ends_with_png(text.substr(colon + 1))) {
-                return "invalid value '" + text + "' for --screenshot (N:FILE.png)";
-            }
-            shot.frame = uint32_t(n);
-            shot.path = text.substr(colon + 1);
-            options.screenshots.push_back(shot);
-        } else if (arg == "--quiet" || arg == "-q") {
-            options.quiet = true;
-        } else if (arg == "--progress-at-once") {
-            options.progress_at_once = true;
-        } else if (arg == "--cpu") {
-            const char* v = value(arg.c_str());
-            if (!v) return "--cpu needs 8086, 286, 386 or v86";
-            std::string cpu = v;
-            if (cpu == "8086") {
-                options.cpu = CpuModel::i8086;
-            } else if (cpu == "286") {
-                options.cpu = CpuModel::i286;
-            } else if (cpu == "386") {
-                options.cpu = CpuModel::i386;
-            } else if (cpu == "v86") {
-                options.cpu = CpuModel::v86;
-            } else {
-                return "invalid value '" + cpu + "' for --cpu (8086, 286, 386 or v86)";
-            }
-        } else if (arg == "--free-memory") {
-            const char* v = value(arg.c_str());
-            if (!v) return "--free-memory needs a number of paragraphs";
-            if (!parse_number(v, 0xFFFF, n)) {
-                return "invalid value '" + std::string(v) + "' for --free-memory (0..65535 paragraphs)";
-            }
-            options.free_paragraphs = uint16_t(n);
-        } else {
-            return "unknown option '" + arg + "'";
-        }
+};
+
+// A frame number for `option`, from `min` on: "" or the error.
+std::string frame_number(const char* option, const char* v, unsigned long min, uint32_t& into) {
+    unsigned long n = 0;
+    if (!parse_number(v, CAPTURE_LAST_FRAME, n) || n < min) {
+        return "invalid value '" + std::string(v) + "' for " + option + " (a whole number from " +
+               std::to_string(min) + " to " + std::to_string(CAPTURE_LAST_FRAME) + ")";
     }
+    into = uint32_t(n);
+    return {};
+}
+
+// A path for an output: never empty.
+std::string output_path(const char* option, const char* v, std::string& into) {
+    if (!*v) return std::string(option) + " needs a path";
+    into = v;
+    return {};
+}
+
+// One option: its name (and short name), what it is missing when its value
+// is (nullptr: it takes none), whether it may be given only once (an
+// output: a second one would silently win), and what it does with its
+// value; the action returns "" or the error. `choices`, where the value is
+// one of a list, names them for the message.
+struct OptionSpec {
+    const char* name;
+    const char* short_name;
+    const char* needs;
+    bool once;
+    std::string (*apply)(Parse& p, const char* value);
+    std::string (*choices)() = nullptr;
+};
+
+const OptionSpec OPTIONS[] = {
+    {"--help", "-h", nullptr, false, [](Parse& p, const char*) { p.options.help = true; return std::string(); }},
+    {"--version", nullptr, nullptr, false,
+     [](Parse& p, const char*) { p.options.version = true; return std::string(); }},
+    {"--quiet", "-q", nullptr, false, [](Parse& p, const char*) { p.options.quiet = true; return std::string(); }},
+    {"--progress-at-once", nullptr, nullptr, false,
+     [](Parse& p, const char*) { p.options.progress_at_once = true; return std::string(); }},
+    {"--frames", nullptr, "a number", false,
+     [](Parse& p, const char* v) { return frame_number("--frames", v, 1, p.frames); }},
+    {"--esc-at", nullptr, "a number", false,
+     [](Parse& p, const char* v) { return frame_number("--esc-at", v, 1, p.esc_at); }},
+    {"--from", nullptr, "a number", false,
+     [](Parse& p, const char* v) { return frame_number("--from", v, 0, p.options.from); }},
+    {"--every", nullptr, "a number", false,
+     [](Parse& p, const char* v) { return frame_number("--every", v, 1, p.options.every); }},
+    {"--rate", nullptr, "a sample rate in Hz", false,
+     [](Parse& p, const char* v) {
+         unsigned long n = 0;
+         if (!parse_number(v, CAPTURE_MAX_RATE_HZ, n) || n < CAPTURE_MIN_RATE_HZ) {
+             return "invalid value '" + std::string(v) + "' for --rate (" + std::to_string(CAPTURE_MIN_RATE_HZ) +
+                    ".." + std::to_string(CAPTURE_MAX_RATE_HZ) + " Hz)";
+         }
+         p.options.wav_rate_hz = uint32_t(n);
+         return std::string();
+     }},
+    {"--opl", nullptr, "an emulator name", false,
+     [](Parse& p, const char* v) {
+         if (!is_opl_emulator(v)) {
+             return "unknown OPL emulator '" + std::string(v) + "' (one of " + opl_emulator_names() + ")";
+         }
+         p.options.opl_emulator = v;
+         return std::string();
+     },
+     opl_emulator_names},
+    {"--png", nullptr, "a path", true, [](Parse& p, const char* v) { return output_path("--png", v, p.options.png_dir); }},
+    {"--shadow-png", nullptr, "a path", true,
+     [](Parse& p, const char* v) { return output_path("--shadow-png", v, p.options.shadow_png_dir); }},
+    {"--exit-screen", nullptr, "a path", true,
+     [](Parse& p, const char* v) { return output_path("--exit-screen", v, p.options.exit_screen_path); }},
+    {"--wav", nullptr, "a path", true, [](Parse& p, const char* v) { return output_path("--wav", v, p.options.wav_path); }},
+    {"--vgm", nullptr, "a path", true, [](Parse& p, const char* v) { return output_path("--vgm", v, p.options.vgm_path); }},
+    {"--video", nullptr, "a path", true,
+     [](Parse& p, const char* v) { return output_path("--video", v, p.options.video_path); }},
+    {"--video-format", nullptr, "mp4 or webm", false,
+     [](Parse& p, const char* v) {
+         const std::string format = v;
+         if (format != "mp4" && format != "webm") return "invalid value '" + format + "' for --video-format (mp4 or webm)";
+         p.options.video_format = format;
+         return std::string();
+     }},
+    {"--video-jobs", nullptr, "a number", false,
+     [](Parse& p, const char* v) {
+         unsigned long n = 0;
+         if (!parse_number(v, CAPTURE_MAX_VIDEO_JOBS, n) || n < 1) {
+             return "invalid value '" + std::string(v) + "' for --video-jobs (1.." +
+                    std::to_string(CAPTURE_MAX_VIDEO_JOBS) + ")";
+         }
+         p.options.video_jobs = int(n);
+         return std::string();
+     }},
+    {"--size", nullptr, "WxH", false,
+     [](Parse& p, const char* v) {
+         if (!parse_size(v, p.options.width, p.options.height)) {
+             return "invalid value '" + std::string(v) + "' for --size (WxH, at most " +
+                    std::to_string(CAPTURE_MAX_WIDTH) + "x" + std::to_string(CAPTURE_MAX_HEIGHT) + ")";
+         }
+         return std::string();
+     }},
+    {"--screenshot", nullptr, "N:FILE.png", false,
+     [](Parse& p, const char* v) {
+         const std::string text = v;
+         const size_t colon = text.find(':');
+         unsigned long n = 0;
+         if (colon == std::string::npos || !parse_number(text.substr(0, colon).c_str(), CAPTURE_LAST_FRAME, n) ||
+             !ends_with_png(text.substr(colon + 1))) {
+             return "invalid value '" + text + "' for --screenshot (N:FILE.png)";
+         }
+         p.options.screenshots.push_back({uint32_t(n), text.substr(colon + 1)});
+         return std::string();
+     }},
+    {"--cpu", nullptr, "a processor", false,
+     [](Parse& p, const char* v) {
+         for (const CpuName& cpu : CPU_NAMES) {
+             if (std::strcmp(v, cpu.name) == 0) {
+                 p.options.cpu = cpu.model;
+                 return std::string();
+             }
+         }
+         return "invalid value '" + std::string(v) + "' for --cpu (" + cpu_names() + ")";
+     },
+     cpu_names},
+    {"--free-memory", nullptr, "a number of paragraphs", false,
+     [](Parse& p, const char* v) {
+         unsigned long n = 0;
+         if (!parse_number(v, 0xFFFF, n)) {
+             return "invalid value '" + std::string(v) + "' for --free-memory (0..65535 paragraphs)";
+         }
+         p.options.free_paragraphs = uint16_t(n);
+         return std::string();
+     }},
+};
+
+const OptionSpec* find_option(const std::string& arg) {
+    for (const OptionSpec& spec : OPTIONS) {
+        if (arg == spec.name || (spec.short_name && arg == spec.short_name)) return &spec;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::string capture_version() { return std::string("mirax-capture ") + MIRAX_VERSION; }
+
+std::string parse_capture_options(int argc, char** argv, CaptureOptions& options) {
+    Parse p{options};
+    std::vector<const OptionSpec*> given;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const OptionSpec* spec = find_option(arg);
+        if (!spec) {
+            if (arg.size() > 1 && arg[0] == '-') return "unknown option '" + arg + "'";
+            return "unexpected argument '" + arg + "' (every value follows its option)";
+        }
+        if (spec->once && std::find(given.begin(), given.end(), spec) != given.end()) {
+            return std::string(spec->name) + " given twice (one file each)";
+        }
+        given.push_back(spec);
+        const char* value = "";
+        if (spec->needs) {
+            if (i + 1 >= argc) {
+                std::string error = std::string(spec->name) + " needs " + spec->needs;
+                return spec->choices ? error + " (" + spec->choices() + ")" : error;
+            }
+            value = argv[++i];
+        }
+        std::string error = spec->apply(p, value);
+        if (!error.empty()) return error;
+    }
+    const uint32_t frames = p.frames;
+    const uint32_t esc_at = p.esc_at;
     options.last_frame = (esc_at != 0 && esc_at < frames) ? esc_at : frames;
     for (const Screenshot& shot : options.screenshots) {
         if (shot.frame > options.last_frame) {
@@ -222,8 +320,9 @@ std::string parse_capture_options(int argc, char** argv, CaptureOptions& options
                std::to_string(options.last_frame);
     }
     if (options.video_jobs != 0 && options.video_path.empty()) return "--video-jobs is for --video";
+    if (!options.video_format.empty() && options.video_path.empty()) return "--video-format is for --video";
     if (!options.video_path.empty()) {
-        std::string e = video_format_error(options.video_path, options.width, options.height);
+        std::string e = video_format_error(options.video_path, options.video_format, options.width, options.height);
         if (!e.empty()) return e;
     }
     if (!options.exit_screen_path.empty()) {

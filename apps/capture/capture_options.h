@@ -35,6 +35,9 @@ struct CaptureOptions {
     std::string vgm_path;
     std::string opl_emulator = DEFAULT_OPL_EMULATOR;
     std::string video_path;
+    // "mp4" or "webm" for a video whose name does not say (a pipe such as
+    // /dev/stdout); empty: from the name's extension.
+    std::string video_format;
     // Output size of the video and the screenshots.
     int width = 1280;
     int height = 960;
@@ -45,6 +48,7 @@ struct CaptureOptions {
     // The progress bar from the first frame, not after half a second.
     bool progress_at_once = false;
     bool help = false;
+    bool version = false;
 };
 
 // The largest frame number an option takes (--frames, --esc-at, --from,
@@ -60,6 +64,8 @@ constexpr int CAPTURE_MAX_VIDEO_JOBS = 16;
 // Fills `options` from the arguments; returns an empty string or the error.
 [[nodiscard]] std::string parse_capture_options(int argc, char** argv, CaptureOptions& options);
 const char* capture_usage();
+// "mirax-capture VERSION", the line --version prints.
+std::string capture_version();
 // Two outputs that would land on one file (the later one replacing the
 // earlier), or --png and --shadow-png in one directory: "" or the error.
 [[nodiscard]] std::string output_conflict(const CaptureOptions& options);

@@ -31,8 +31,16 @@ constexpr const char* H264_ARGS[] = {"-c:v", "libx264", "-preset", "veryfast", "
 constexpr const char* VP9_ARGS[] = {"-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-deadline", "realtime",
                                     "-cpu-used", "6", "-row-mt", "1", "-tile-columns", "2", "-threads", "8",
                                     "-pix_fmt", "yuv420p"};
-constexpr const char* AAC_ARGS[] = {"-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", "-f", "mp4"};
-constexpr const char* OPUS_ARGS[] = {"-c:a", "libopus", "-b:a", "160k", "-f", "webm"};
+constexpr const char* AAC_ARGS[] = {"-c:a", "aac"};
+// An .mp4 file gets its index moved to the front once it is complete, which
+// reads the file back; a stream cannot be read back, so it is fragmented,
+// a fragment from each key frame. The index waits for the first fragment
+// (delay_moov), so that it holds the edit lists that start the picture and
+// the sound at the time they have in a file (without them the picture
+// would start two frames late, behind x264's B-frame delay).
+constexpr const char* MP4_FILE_ARGS[] = {"-movflags", "+faststart", "-f", "mp4"};
+constexpr const char* MP4_STREAM_ARGS[] = {"-movflags", "+frag_keyframe+delay_moov+default_base_moof", "-f", "mp4"};
+constexpr const char* OPUS_ARGS[] = {"-c:a", "libopus"};
 
 // The start of every command: no prompts, no banner, errors only, and
 // -xerror so that an error ends the run (by default it goes on and may
@@ -49,7 +57,7 @@ void append(std::vector<std::string>& args, std::initializer_list<const char*> m
     for (const char* a : more) args.push_back(a);
 }
 
-bool is_mp4(const VideoSettings& settings) { return lower_extension(settings.path) == ".mp4"; }
+bool is_mp4(const VideoSettings& settings) { return video_extension(settings) == ".mp4"; }
 
 // The sound input's description: raw, so ffmpeg need not probe it.
 void append_sound_input(std::vector<std::string>& args, const VideoSettings& settings, const std::string& input) {
@@ -59,11 +67,21 @@ void append_sound_input(std::vector<std::string>& args, const VideoSettings& set
     args.push_back(input);
 }
 
-void append_sound_output(std::vector<std::string>& args, const VideoSettings& settings) {
+void append_sound_output(std::vector<std::string>& args, const VideoSettings& settings, EncodeOutput kind) {
     if (is_mp4(settings)) {
         append(args, AAC_ARGS);
+        append(args, {"-b:a"});
+        args.push_back(std::to_string(AAC_BITS_PER_S / 1000) + "k");
+        if (kind == EncodeOutput::stream) {
+            append(args, MP4_STREAM_ARGS);
+        } else {
+            append(args, MP4_FILE_ARGS);
+        }
     } else {
         append(args, OPUS_ARGS);
+        append(args, {"-b:a"});
+        args.push_back(std::to_string(OPUS_BITS_PER_S / 1000) + "k");
+        append(args, {"-f", "webm"});
     }
 }
 
@@ -103,9 +121,17 @@ std::string sharp_scale_filter(const VideoSettings& settings) {
     return filter;
 }
 
-std::string video_format_error(const std::string& path, int width, int height) {
-    std::string ext = lower_extension(path);
-    if (ext != ".mp4" && ext != ".webm") return path + ": unknown video format (use .mp4 or .webm)";
+std::string video_extension(const VideoSettings& settings) {
+    return settings.format.empty() ? lower_extension(settings.path) : "." + settings.format;
+}
+
+std::string video_format_error(const std::string& path, const std::string& format, int width, int height) {
+    const std::string named = lower_extension(path);
+    const bool name_says = named == ".mp4" || named == ".webm";
+    if (!format.empty() && name_says && named != "." + format) {
+        return path + ": the name says " + named.substr(1) + ", --video-format says " + format;
+    }
+    if (format.empty() && !name_says) return path + ": unknown video format (use .mp4 or .webm, or --video-format)";
     // yuv420p halves the colour planes in both directions.
     if (width < 2 || height < 2 || width % 2 || height % 2 || width > 7680 || height > 4320) {
         return "video size must be even and between 2x2 and 7680x4320";
@@ -113,8 +139,8 @@ std::string video_format_error(const std::string& path, int width, int height) {
     return {};
 }
 
-std::vector<std::string> encode_command(const VideoSettings& settings, const std::string& output) {
-    const bool stretch = !settings.stretch_path.empty();
+std::vector<std::string> encode_command(const VideoSettings& settings, EncodeOutput kind, const std::string& output) {
+    const bool stretch = kind == EncodeOutput::stretch;
     char size[32];
     std::snprintf(size, sizeof size, "%dx%d", settings.picture_width, settings.picture_height);
     char rate[32];
@@ -147,7 +173,7 @@ std::vector<std::string> encode_command(const VideoSettings& settings, const std
     if (stretch) {
         append(args, {"-an", "-f", is_mp4(settings) ? "mp4" : "webm"});
     } else {
-        append_sound_output(args, settings);
+        append_sound_output(args, settings, kind);
     }
     // The file protocol takes the rest as a plain name: no name can be read
     // as an option ("-x.mp4") or another protocol ("d:e/v.mp4").
@@ -163,7 +189,7 @@ std::vector<std::string> join_command(const VideoSettings& settings, const std::
     args.push_back("file:" + list_path);
     append_sound_input(args, settings, "file:" + sound_path);
     append(args, {"-map", "0:v", "-map", "1:a", "-c:v", "copy"});
-    append_sound_output(args, settings);
+    append_sound_output(args, settings, EncodeOutput::file);
     args.push_back("file:" + output);
     return args;
 }

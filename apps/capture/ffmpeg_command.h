@@ -15,6 +15,8 @@ namespace mirax {
 
 struct VideoSettings {
     std::string path;  // .mp4 (H.264 + AAC) or .webm (VP9 + Opus)
+    // "mp4" or "webm"; empty: the path's extension says.
+    std::string format;
     // The video's size.
     int width = 1280;
     int height = 960;
@@ -27,16 +29,25 @@ struct VideoSettings {
     uint32_t rate_numerator = VGA_DOT_CLOCK_HZ;
     uint32_t rate_denominator = VGA_DOTS_PER_FRAME;
     int audio_rate_hz = 48000;
-    // Non-empty: a picture-only stretch of a video made in parts (no sound
-    // pipe, no sound stream), written to this temporary name that the
-    // caller chose; close() checks it and leaves it there for join(), and
-    // the encoder removes it when it goes. `path` still names the video.
-    std::string stretch_path;
     // The ffmpeg program; empty: the one found on PATH.
     std::string ffmpeg_path;
     // ffmpeg that takes no data, writes nothing and uses no CPU for this
     // long is stuck (it deadlocks on some write errors) and is stopped.
     int stall_timeout_ms = 10000;
+};
+
+// What one encoding ffmpeg makes.
+enum class EncodeOutput {
+    // The whole video with its sound, into a file that can seek: an .mp4
+    // with its index at the front (faststart).
+    file,
+    // The same written straight into a pipe, FIFO, terminal or device,
+    // which cannot seek back: an .mp4 is fragmented (its index first, then
+    // fragments that each say what they hold); a .webm streams as it is.
+    stream,
+    // A picture-only stretch of a video made in parts (no sound pipe, no
+    // sound stream), joined later.
+    stretch,
 };
 
 // A finished picture-only stretch and how many frames it holds.
@@ -45,17 +56,25 @@ struct VideoStretchFile {
     uint32_t frames = 0;
 };
 
+// The bit rates of the sound streams: AAC in an .mp4, Opus in a .webm.
+constexpr uint32_t AAC_BITS_PER_S = 192000;
+constexpr uint32_t OPUS_BITS_PER_S = 160000;
+
 // ffmpeg's filter that scales the picture to the video's size sharply.
 std::string sharp_scale_filter(const VideoSettings& settings);
 
-// Checks the file name's extension and the size; returns an empty string or
-// the error. A bad value here is a usage error.
-[[nodiscard]] std::string video_format_error(const std::string& path, int width, int height);
+// Checks the container (`format`, else the file name's extension) and the
+// size; returns an empty string or the error. A bad value here is a usage
+// error.
+[[nodiscard]] std::string video_format_error(const std::string& path, const std::string& format, int width, int height);
+
+// ".mp4" or ".webm": the container the settings choose.
+std::string video_extension(const VideoSettings& settings);
 
 // The command line that encodes frames of picture_width x picture_height
 // RGB from standard input (and, unless it is a stretch, 16-bit mono sound
 // from descriptor 3) into `output`.
-std::vector<std::string> encode_command(const VideoSettings& settings, const std::string& output);
+std::vector<std::string> encode_command(const VideoSettings& settings, EncodeOutput kind, const std::string& output);
 
 // The command line that joins the stretches listed in `list_path` by
 // stream copy, adds the raw sound in `sound_path` and writes `output`.

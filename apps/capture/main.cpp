@@ -275,6 +275,10 @@ int main(int argc, char** argv) {
         std::fputs(capture_usage(), stdout);
         return finish_output(0);
     }
+    if (options.version) {
+        std::printf("%s\n", capture_version().c_str());
+        return finish_output(0);
+    }
     // What throws on the way (a failed allocation, a thread that cannot
     // start) is an error like any other: reported, with every temporary
     // removed and every ffmpeg reaped as the objects go.

@@ -10,8 +10,6 @@
 
 #include "apps/capture/program_search.h"
 #include "apps/capture/video_file_check.h"
-#include "files/exit_cleanup.h"
-#include "files/path_extension.h"
 
 namespace mirax {
 
@@ -32,7 +30,7 @@ constexpr int FAILURE_GRACE_MS = 100;
 std::string find_ffmpeg() { return find_program("ffmpeg"); }
 
 std::string check_video_settings(const VideoSettings& settings) {
-    std::string error = video_format_error(settings.path, settings.width, settings.height);
+    std::string error = video_format_error(settings.path, settings.format, settings.width, settings.height);
     if (!error.empty()) return error;
     if (settings.ffmpeg_path.empty() && find_ffmpeg().empty()) {
         return "ffmpeg not found: video export needs Debian's ffmpeg package (apt-get install ffmpeg)";
@@ -53,20 +51,18 @@ void VideoEncoder::Queue::clear() {
     sent = bytes = 0;
 }
 
-// The common start of open() and join(): the settings checked, the name
-// of the file to write chosen. Returns "" or the error.
-std::string VideoEncoder::prepare(const VideoSettings& settings) {
+// The common start of every job: the settings checked and, for the whole
+// video or its join, the name of the file to write chosen. Returns "" or
+// the error.
+std::string VideoEncoder::prepare(const VideoSettings& settings, Job job) {
     abort();
     std::string error = check_video_settings(settings);
     if (!error.empty()) return error;
     settings_ = settings;
+    job_ = job;
     bytes_seen_ = 0;
-    if (!settings.stretch_path.empty()) {
-        output_path_ = settings.stretch_path;
-        // Remembered before it exists, so that no signal can leave it behind.
-        stretch_slot_ = remove_on_exit(output_path_);
-        return {};
-    }
+    error_number_ = 0;
+    if (job == Job::stretch) return {};
     error = name_.open(settings.path);
     if (!error.empty()) return settings.path + ": " + error;
     output_path_ = name_.writing_path();
@@ -74,16 +70,32 @@ std::string VideoEncoder::prepare(const VideoSettings& settings) {
 }
 
 std::string VideoEncoder::open(const VideoSettings& settings) {
-    std::string error = prepare(settings);
+    std::string error = prepare(settings, Job::whole);
     if (!error.empty()) return error;
-    return start(encode_command(settings_, output_path_), true);
+    const EncodeOutput kind = name_.replaces() ? EncodeOutput::file : EncodeOutput::stream;
+    return start(encode_command(settings_, kind, output_path_));
+}
+
+std::string VideoEncoder::open_stretch(const VideoSettings& settings, const std::string& path) {
+    std::string error = prepare(settings, Job::stretch);
+    if (!error.empty()) return error;
+    // Made here (empty) before ffmpeg writes over it, so that it is the
+    // program's own working file: removed on a signal and through its
+    // folder's handle.
+    error = stretch_.open(path);
+    if (error.empty()) error = stretch_.close();
+    if (!error.empty()) {
+        error_number_ = stretch_.error_number();
+        abort();
+        return error;
+    }
+    output_path_ = path;
+    return start(encode_command(settings_, EncodeOutput::stretch, output_path_));
 }
 
 std::string VideoEncoder::join(const VideoSettings& settings, const std::vector<VideoStretchFile>& parts,
                                const std::string& sound_path) {
-    VideoSettings whole = settings;
-    whole.stretch_path.clear();
-    std::string error = prepare(whole);
+    std::string error = prepare(settings, Job::join);
     if (!error.empty()) return error;
     const std::string list_path = temporary_path_beside(name_.target_path()) + "-list.txt";
     const std::string list = concat_list(parts, settings.rate_numerator, settings.rate_denominator);
@@ -91,6 +103,7 @@ std::string VideoEncoder::join(const VideoSettings& settings, const std::vector<
     if (error.empty()) error = list_.write(list.data(), list.size());
     if (error.empty()) error = list_.close();
     if (!error.empty()) {
+        error_number_ = list_.error_number();
         abort();
         return error;
     }
@@ -98,13 +111,15 @@ std::string VideoEncoder::join(const VideoSettings& settings, const std::vector<
         struct stat st {};
         if (::stat(part.path.c_str(), &st) == 0) joined_.push_back({part.path, st.st_dev, st.st_ino, false});
     }
-    return start(join_command(settings_, list_path, sound_path, output_path_), false);
+    return start(join_command(settings_, list_path, sound_path, output_path_));
 }
 
-// Starts ffmpeg with `args`; `feeds`: with the input pipes of open().
-std::string VideoEncoder::start(const std::vector<std::string>& args, bool feeds) {
+// Starts ffmpeg with `args`: the whole video and a stretch are fed on
+// pipes, the sound only for the whole video; the join reads files.
+std::string VideoEncoder::start(const std::vector<std::string>& args) {
     const std::string ffmpeg = settings_.ffmpeg_path.empty() ? find_ffmpeg() : settings_.ffmpeg_path;
-    const std::string error = child_.start(ffmpeg, args, feeds, feeds && settings_.stretch_path.empty());
+    const bool feeds = job_ != Job::join;
+    const std::string error = child_.start(ffmpeg, args, feeds, job_ == Job::whole);
     if (!error.empty()) abort();
     return error;
 }
@@ -116,9 +131,7 @@ std::string VideoEncoder::add_frame(const uint8_t* rgb) {
 }
 
 std::string VideoEncoder::add_audio(const int16_t* samples, size_t count) {
-    if (child_.second_input_fd() < 0) {
-        return settings_.stretch_path.empty() ? "video encoder is not open" : "this stretch has no sound";
-    }
+    if (child_.second_input_fd() < 0) return job_ == Job::stretch ? "this stretch has no sound" : "video encoder is not open";
     audio_.push(reinterpret_cast<const uint8_t*>(samples), count * sizeof(int16_t));
     return pump(false);
 }
@@ -194,7 +207,8 @@ void VideoEncoder::note_size() {
 void VideoEncoder::remove_joined_parts() {
     for (JoinedPart& part : joined_) {
         if (!part.removed && child_.holds_open(part.device, part.inode)) {
-            ::unlink(part.path.c_str());
+            // The stretches sit beside the video, in the folder held.
+            name_.folder().remove(part.path);
             part.removed = true;
         }
     }
@@ -245,6 +259,10 @@ std::string VideoEncoder::failed(const std::string& what) {
     std::string error = settings_.path + ": " + what;
     if (!description.empty()) error += " (" + description + ")";
     const std::string& messages = child_.messages();
+    // ffmpeg tells why it could not write only in words: its messages are
+    // the one place where a full disk is read from text, and from here on
+    // it is an errno.
+    if (messages.find(std::strerror(ENOSPC)) != std::string::npos) error_number_ = ENOSPC;
     const std::string first = messages.substr(0, messages.find('\n'));
     error += first.empty() ? "; it printed nothing" : ": " + first;
     return error;
@@ -257,10 +275,10 @@ std::string VideoEncoder::close(const std::function<void()>& tick) {
     child_.close_inputs();
     error = wait_for_exit(tick);
     if (!error.empty()) return error;
-    const bool stretch = !settings_.stretch_path.empty();
+    const bool stretch = job_ == Job::stretch;
     note_size();
     if (stretch || name_.replaces()) {
-        const std::string wrong = video_container_error(output_path_, lower_extension(settings_.path));
+        const std::string wrong = video_container_error(output_path_, video_extension(settings_));
         if (!wrong.empty()) return failed("ffmpeg wrote an incomplete file (" + wrong + ")");
     }
     list_.remove();
@@ -279,11 +297,7 @@ void VideoEncoder::abort() {
     audio_.clear();
     child_.stop(0);
     note_size();
-    if (!settings_.stretch_path.empty()) {
-        if (!output_path_.empty()) ::unlink(output_path_.c_str());
-        forget_on_exit(stretch_slot_);
-        stretch_slot_ = -1;
-    }
+    stretch_.remove();
     name_.discard();
     joined_.clear();
     output_path_.clear();

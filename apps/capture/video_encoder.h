@@ -35,22 +35,29 @@ public:
     VideoEncoder(const VideoEncoder&) = delete;
     VideoEncoder& operator=(const VideoEncoder&) = delete;
 
-    // Starts ffmpeg writing to a temporary file beside the target (or
-    // straight into a character device or FIFO).
+    // Starts ffmpeg making the whole video with its sound: into a
+    // temporary file beside the target, or straight into a pipe, FIFO,
+    // terminal or device (EncodeOutput::stream).
     [[nodiscard]] std::string open(const VideoSettings& settings);
+    // Starts ffmpeg making a picture-only stretch of the video into
+    // `path`, a working file beside the video that the caller named:
+    // close() checks it and leaves it there for join(), and it is removed
+    // when the encoder goes.
+    [[nodiscard]] std::string open_stretch(const VideoSettings& settings, const std::string& path);
     // One frame of picture_width x picture_height x 3 bytes.
     [[nodiscard]] std::string add_frame(const uint8_t* rgb);
+    // The sound, for the whole video (a stretch has none).
     [[nodiscard]] std::string add_audio(const int16_t* samples, size_t count);
     // Closes the pipes, waits for ffmpeg, checks the file and moves it into
     // place. On any failure ffmpeg is stopped and nothing is left. `tick`
     // (if given) is called about ten times a second while ffmpeg finishes.
     [[nodiscard]] std::string close(const std::function<void()>& tick = {});
-    // Joins finished picture-only stretches (in order) by stream copy and
-    // adds the sound, raw 16-bit mono at audio_rate_hz in the file
-    // `sound_path`, into settings.path; the same checks and the same
-    // all-or-nothing result as open() and close(). Each stretch is removed
-    // as soon as ffmpeg holds it open, so that its space comes free once it
-    // has been copied.
+    // Joins finished picture-only stretches (in order, beside the video)
+    // by stream copy and adds the sound, raw 16-bit mono at audio_rate_hz
+    // in the file `sound_path`, into settings.path; the same checks and the
+    // same all-or-nothing result as open() and close(). Each stretch is
+    // removed as soon as ffmpeg holds it open, so that its space comes free
+    // once it has been copied.
     [[nodiscard]] std::string join(const VideoSettings& settings, const std::vector<VideoStretchFile>& parts,
                      const std::string& sound_path);
     // Stops ffmpeg and removes the temporary file.
@@ -62,8 +69,14 @@ public:
     // The largest size the file was seen to have, also after a failure
     // removed it, and its size now if that is larger.
     uint64_t bytes_seen() const;
+    // The errno behind the last failure where one is known (ENOSPC when
+    // ffmpeg could not write its file for lack of space), else 0.
+    int error_number() const { return error_number_; }
 
 private:
+    // What this encoder's ffmpeg makes.
+    enum class Job { none, whole, stretch, join };
+
     // Data waiting for one pipe: whole pieces as they were handed in, and
     // how much of the first one is written.
     struct Queue {
@@ -81,8 +94,8 @@ private:
         bool removed = false;
     };
 
-    [[nodiscard]] std::string prepare(const VideoSettings& settings);
-    [[nodiscard]] std::string start(const std::vector<std::string>& args, bool feeds);
+    [[nodiscard]] std::string prepare(const VideoSettings& settings, Job job);
+    [[nodiscard]] std::string start(const std::vector<std::string>& args);
     [[nodiscard]] std::string pump(bool drain);
     [[nodiscard]] std::string wait_for_exit(const std::function<void()>& tick);
     void remove_joined_parts();
@@ -90,13 +103,15 @@ private:
     void note_size();
 
     VideoSettings settings_;
+    Job job_ = Job::none;
     OutputName name_;          // the video's own name (not for a stretch)
+    ScratchFile stretch_;      // a stretch's file
     std::string output_path_;  // what ffmpeg writes
-    int stretch_slot_ = -1;    // a stretch's file, removed on a signal
     ChildProcess child_;
     ScratchFile list_;      // join()'s list of the stretches
     std::vector<JoinedPart> joined_;
     uint64_t bytes_seen_ = 0;
+    int error_number_ = 0;
     Queue video_;
     Queue audio_;
 };

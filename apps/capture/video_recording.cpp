@@ -3,13 +3,13 @@
 #include <sys/statvfs.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <system_error>
 
 #include "apps/capture/exception_text.h"
-#include "files/path_extension.h"
 #include "intro/intro.h"
 #include "pc/virtual_pc.h"
 
@@ -21,6 +21,26 @@ namespace {
 // extra runs of the intro and x264's own threads gain little on 15 cores.
 constexpr int MAX_AUTOMATIC_STRETCHES = 3;
 constexpr unsigned CORES_PER_STRETCH = 4;
+
+// Frames an encoder may have been handed that are not in its file yet: the
+// backlog (4 MiB, about 21 frames of 320x200), the pipe (1 MiB, 5 more),
+// ffmpeg's input queue (64) and x264's lookahead and frame threads (about
+// 30). A file's size is set against the frames handed less these.
+constexpr uint64_t FRAMES_IN_FLIGHT = 128;
+// The intro's opening (the scene and the grid) costs about half the bytes
+// a frame of the rest: a rate judged only from it is not the run's.
+constexpr uint64_t OPENING_FRAMES = 400;
+// Bytes a frame of the intro's picture for each pixel of the square root
+// of the size (H.264 and VP9 at the settings of ffmpeg_command.cpp), with
+// a margin over the most measured from 320x240 to 1280x960 (11.5 and 20.2,
+// docs/measurements.md): the rate where the run has not written enough to
+// judge by. It errs high at other sizes, more so the larger.
+constexpr uint64_t H264_BYTES_PER_FRAME_PER_SIDE = 14;
+constexpr uint64_t VP9_BYTES_PER_FRAME_PER_SIDE = 24;
+// What the estimate adds for the containers and the intro's variations
+// (the costliest stretch of frames from the start runs 8% over the whole
+// run's rate): one tenth.
+constexpr uint64_t ESTIMATE_MARGIN_TENTHS = 11;
 
 }  // namespace
 
@@ -38,6 +58,7 @@ int video_stretch_count(uint32_t frames, unsigned cores, bool splittable, int re
 VideoSettings video_settings(const CaptureOptions& options) {
     VideoSettings settings;
     settings.path = options.video_path;
+    settings.format = options.video_format;
     settings.width = options.width;
     settings.height = options.height;
     return settings;
@@ -48,6 +69,7 @@ struct VideoRecording::Stretch {
     uint32_t first = 0;
     uint32_t end = 0;
     uint32_t frames = 0;  // handed to the encoder
+    bool done = false;    // its file is finished
     VideoEncoder encoder;
     std::string error;
 };
@@ -131,7 +153,7 @@ std::string VideoRecording::open_stretches(const std::string& target_path, int c
     // The temporaries sit beside the video, where it is known that files
     // can be made: NAME.tmpPID-K.mp4 (or .webm) and NAME.tmpPID-sound.raw.
     const std::string base = temporary_path_beside(target_path);
-    const std::string extension = lower_extension(settings_.path);
+    const std::string extension = video_extension(settings_);
     std::string error = sound_file_.open(base + "-sound.raw");
     if (!error.empty()) return error;
     const uint32_t frames = options_.last_frame + 1;
@@ -139,16 +161,12 @@ std::string VideoRecording::open_stretches(const std::string& target_path, int c
         auto stretch = std::make_unique<Stretch>();
         stretch->first = uint32_t(uint64_t(frames) * uint32_t(i) / uint32_t(count));
         stretch->end = uint32_t(uint64_t(frames) * uint32_t(i + 1) / uint32_t(count));
-        VideoSettings part = settings_;
-        part.stretch_path = base + "-" + std::to_string(i) + extension;
-        error = stretch->encoder.open(part);
+        error = stretch->encoder.open_stretch(settings_, base + "-" + std::to_string(i) + extension);
         if (!error.empty()) return error;
         stretches_.push_back(std::move(stretch));
     }
     first_frame_ = stretches_.back()->end;
-    VideoSettings last = settings_;
-    last.stretch_path = base + "-" + std::to_string(count - 1) + extension;
-    error = encoder_.open(last);
+    error = encoder_.open_stretch(settings_, base + "-" + std::to_string(count - 1) + extension);
     if (!error.empty()) return error;
     threads_.reserve(stretches_.size());
     for (std::unique_ptr<Stretch>& stretch : stretches_) {
@@ -180,6 +198,7 @@ void VideoRecording::run_stretch(Stretch& stretch) {
                 stretch.error = settings_.path + ": the intro ended before frame " + std::to_string(stretch.end - 1);
             } else {
                 stretch.error = stretch.encoder.close();
+                stretch.done = stretch.error.empty();
             }
         }
     } catch (const std::exception& e) {
@@ -218,6 +237,7 @@ std::string VideoRecording::close(const std::function<void(double)>& join_progre
         return "the intro showed no frames to record";
     } else {
         error = encoder_.close();
+        encoder_done_ = error.empty();
         if (!error.empty()) {
             stop_stretches();
         } else {
@@ -244,40 +264,98 @@ std::string VideoRecording::join(const std::function<void(double)>& join_progres
     if (join_progress) join_progress(0.0);
     VideoEncoder joiner;
     error = joiner.join(settings_, parts, sound_file_.path());
-    if (!error.empty()) return error;
-    error = joiner.close([&] {
-        if (join_progress && stretch_bytes > 0) {
-            join_progress(std::min(1.0, double(std::max<int64_t>(joiner.output_size(), 0)) / double(stretch_bytes)));
-        }
-    });
+    if (error.empty()) {
+        error = joiner.close([&] {
+            if (join_progress && stretch_bytes > 0) {
+                join_progress(std::min(1.0, double(std::max<int64_t>(joiner.output_size(), 0)) / double(stretch_bytes)));
+            }
+        });
+    }
+    join_error_number_ = joiner.error_number();
     if (error.empty() && join_progress) join_progress(1.0);
     return error;
 }
 
-// A full disk is reported for the video, not for whichever temporary
-// filled it, with what the whole export needs: the video, and in
-// stretches also the raw sound and the largest stretch, which the join
-// holds until it has copied it.
-std::string VideoRecording::disk_full_error(const std::string& error) const {
-    if (error.find(std::strerror(ENOSPC)) == std::string::npos) return error;
-    uint64_t video_bytes = encoder_.bytes_seen();
-    for (const std::unique_ptr<Stretch>& stretch : stretches_) video_bytes += stretch->encoder.bytes_seen();
-    const uint64_t frames = uint64_t(options_.last_frame) + 1;
-    const uint64_t recorded = std::max<uint64_t>(1, frames_recorded_.load());
-    const uint64_t whole_video = video_bytes * frames / std::min(recorded, frames);
-    uint64_t needed = whole_video;
-    if (!stretches_.empty()) {
-        const uint64_t sound_bytes =
-            frames * uint64_t(settings_.audio_rate_hz) * settings_.rate_denominator / settings_.rate_numerator * 2;
-        needed += whole_video / uint64_t(stretch_count()) + sound_bytes;
+bool VideoRecording::out_of_space() const {
+    if (sound_file_.error_number() == ENOSPC || encoder_.error_number() == ENOSPC || join_error_number_ == ENOSPC) {
+        return true;
     }
+    for (const std::unique_ptr<Stretch>& stretch : stretches_) {
+        if (stretch->encoder.error_number() == ENOSPC) return true;
+    }
+    return false;
+}
+
+// What the whole export needs free beside the video, erring high: the
+// video (its picture and its sound stream), and in stretches also the raw
+// sound and the largest stretch, which the join holds until it has copied
+// it. Once every stretch is finished their sizes are known; before, the
+// picture's rate is the highest that any encoder's file shows for the
+// frames it holds, and at least the rate for the size where no file yet
+// holds frames past the intro's opening.
+uint64_t VideoRecording::needed_bytes() const {
+    const uint64_t frames = uint64_t(options_.last_frame) + 1;
+    struct Part {
+        const VideoEncoder& encoder;
+        uint32_t first;
+        uint32_t handed;
+        uint32_t length;
+        bool done;
+    };
+    std::vector<Part> parts;
+    for (const std::unique_ptr<Stretch>& stretch : stretches_) {
+        parts.push_back({stretch->encoder, stretch->first, stretch->frames, stretch->end - stretch->first, stretch->done});
+    }
+    parts.push_back({encoder_, first_frame_, frames_, uint32_t(frames - first_frame_), encoder_done_});
+    uint64_t picture = 0;
+    uint64_t largest = 0;
+    const bool all_done = std::all_of(parts.begin(), parts.end(), [](const Part& p) { return p.done; });
+    if (all_done) {
+        for (const Part& part : parts) {
+            picture += part.encoder.bytes_seen();
+            largest = std::max(largest, part.encoder.bytes_seen());
+        }
+    } else {
+        uint64_t rate = 0;
+        bool past_opening = false;
+        for (const Part& part : parts) {
+            const uint64_t held = part.done ? part.handed : part.handed - std::min<uint64_t>(part.handed, FRAMES_IN_FLIGHT);
+            if (held == 0 || part.encoder.bytes_seen() == 0) continue;
+            rate = std::max(rate, (part.encoder.bytes_seen() + held - 1) / held);
+            past_opening = past_opening || part.first + held > OPENING_FRAMES;
+        }
+        if (!past_opening) {
+            const uint64_t side = uint64_t(std::sqrt(double(settings_.width) * settings_.height));
+            const bool mp4 = video_extension(settings_) == ".mp4";
+            rate = std::max(rate, side * (mp4 ? H264_BYTES_PER_FRAME_PER_SIDE : VP9_BYTES_PER_FRAME_PER_SIDE));
+        }
+        picture = rate * frames;
+        for (const Part& part : parts) largest = std::max(largest, rate * part.length);
+    }
+    // Frames a second: rate_numerator / rate_denominator.
+    const uint64_t stream_bits_per_s = video_extension(settings_) == ".mp4" ? AAC_BITS_PER_S : OPUS_BITS_PER_S;
+    const uint64_t sound_stream = frames * settings_.rate_denominator * stream_bits_per_s / 8 / settings_.rate_numerator;
+    uint64_t needed = picture + sound_stream;
+    if (!stretches_.empty()) {
+        const uint64_t raw_sound =
+            frames * uint64_t(settings_.audio_rate_hz) * settings_.rate_denominator / settings_.rate_numerator * 2;
+        needed += largest + raw_sound;
+    }
+    return needed * ESTIMATE_MARGIN_TENTHS / 10;
+}
+
+// A full disk is reported for the video, not for whichever temporary
+// filled it, with what the whole export needs.
+std::string VideoRecording::disk_full_error(const std::string& error) const {
+    if (error.empty() || !out_of_space()) return error;
+    // Rounded up to the tenth of a megabyte printed.
+    const double needed_mb = double((needed_bytes() + 99999) / 100000) / 10;
     char line[160];
     if (free_bytes_ > 0) {
         std::snprintf(line, sizeof line, ": %s: it needs about %.1f MB free beside it, %.1f MB were free", std::strerror(ENOSPC),
-                      double(needed) / 1e6, double(free_bytes_) / 1e6);
+                      needed_mb, double(free_bytes_) / 1e6);
     } else {
-        std::snprintf(line, sizeof line, ": %s: it needs about %.1f MB free beside it", std::strerror(ENOSPC),
-                      double(needed) / 1e6);
+        std::snprintf(line, sizeof line, ": %s: it needs about %.1f MB free beside it", std::strerror(ENOSPC), needed_mb);
     }
     return settings_.path + line;
 }

@@ -55,6 +55,7 @@ expect_usage_error "4000..192000" --rate 3999
 expect_usage_error "4000..192000" --rate 192001
 expect_usage_error "needs a path" --wav ""
 "$capture" --help | grep -q -- "--vgm FILE" || fail "--help has no --vgm"
+"$capture" --version | grep -qx "mirax-capture [0-9][0-9.]*" || fail "--version: $("$capture" --version 2>&1)"
 
 # A file that cannot be written: exit 1, a message, no leftovers, and an
 # existing target left as it was.

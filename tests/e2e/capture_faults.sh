@@ -47,6 +47,7 @@ expect 2 "--from 10: the run ends with frame 5" --frames 5 --from 10 --png D
 expect 2 "invalid value ' 5' for --frames" --frames ' 5'
 expect 2 "invalid value '+5' for --frames" --frames '+5'
 expect 2 "--video-jobs is for --video" --frames 3 --video-jobs 2 --wav t.wav
+expect 2 "--wav given twice" --frames 3 --wav a.wav --wav b.wav
 expect 2 "invalid value '4294967295' for --frames (a whole number from 1 to 4294967294)" --frames 4294967295
 expect 2 "invalid value '-1' for --from (a whole number from 0 to 4294967294)" --from -1
 
@@ -70,6 +71,22 @@ expect 0 "" --frames 3 --wav "$work/fifo"
 wait "$reader"
 [ -p "$work/fifo" ] || fail "the FIFO was replaced"
 [ "$(head -c 4 "$work/from-fifo")" = RIFF ] || fail "the FIFO's reader got no WAV"
+# Standard output as a pipe, under each of its names: /proc's link to a
+# pipe reads "pipe:[N]", which is no path.
+for name in /dev/stdout /dev/fd/1 /proc/self/fd/1; do
+    "$capture" --quiet --frames 10 --wav "$name" 2> "$work/err" | cat > "$work/piped.wav"
+    rc=${PIPESTATUS[0]}
+    [ "$rc" -eq 0 ] && [ "$(head -c 4 "$work/piped.wav")" = RIFF ] ||
+        fail "--wav $name into a pipe: status $rc, $(wc -c < "$work/piped.wav") bytes ($(cat "$work/err"))"
+done
+# A terminal (a pty of script(1)) takes the bytes as they are written.
+if command -v script > /dev/null; then
+    script -qec "$capture --quiet --frames 3 --vgm /dev/stdout" "$work/typescript" > /dev/null 2>&1 ||
+        fail "--vgm into a terminal: status $?"
+    grep -q "Vgm " "$work/typescript" || fail "--vgm into a terminal: the terminal got no VGM"
+else
+    echo "skipped: a terminal as output (no script)"
+fi
 echo old > "$work/pointed.vgm"
 ln -s pointed.vgm "$work/link.vgm"
 expect 0 "" --frames 3 --vgm "$work/link.vgm"
@@ -162,6 +179,35 @@ PATH=$work/bin:$PATH FAKE_FFMPEG_MODE=join-fails \
     expect 1 "v.mp4: ffmpeg failed (exit status 1): file:" --frames 300 --size 4x4 --video-jobs 3 --video v.mp4
 all_reaped "failed join" 4
 
+# --- A video folder renamed during the run -----------------------------------
+# The temporaries are removed (and the video put in place, where it can
+# still be made) through the folder's handle, not by the path that now
+# leads nowhere: the new folder holds the video or nothing.
+if command -v ffmpeg > /dev/null; then
+    for jobs in 3 1; do
+        rm -rf "$work/moving" "$work/moved"
+        mkdir "$work/moving"
+        "$capture" --quiet --frames 2000 --size 640x480 --video-jobs "$jobs" --video "$work/moving/v.mp4" \
+            2> "$work/err" &
+        pid=$!
+        for _ in $(seq 400); do
+            compgen -G "$work/moving/v.mp4.tmp*" > /dev/null && break
+            sleep 0.05
+        done
+        compgen -G "$work/moving/v.mp4.tmp*" > /dev/null || fail "renamed folder, $jobs jobs: no temporary appeared"
+        mv "$work/moving" "$work/moved"
+        wait "$pid"
+        rc=$?
+        left=$(ls -A "$work/moved")
+        case $rc:$left in
+            0:v.mp4 | 1:) ;;
+            *) fail "renamed folder, $jobs jobs: status $rc, left '$left' ($(cat "$work/err"))" ;;
+        esac
+    done
+else
+    echo "skipped: a video folder renamed during the run (no ffmpeg)"
+fi
+
 # --- Video names that look like options or protocols ------------------------
 # They reach ffmpeg as plain file names (with the file: prefix).
 if command -v ffmpeg > /dev/null; then
@@ -214,6 +260,30 @@ if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=1m tmpfs "$disk" 2> /dev/null;
         (cd "$disk" && "$capture" --quiet --frames 1500 --size 640x480 --video-jobs 3 --video v.mp4 2> "$work/err") ||
             fail "stretches in 1.75 times the video's size: $(cat "$work/err")"
         [ "$(ls -A "$disk")" = v.mp4 ] || fail "stretches in 1.75 times the video's size: left $(ls -A "$disk")"
+    fi
+    # The figure a full disk gives is enough: on disks of several sizes the
+    # message's figure, and a disk of that size then holds the export.
+    if command -v ffmpeg > /dev/null; then
+        export_args="--frames 2000 --size 640x480 --video-jobs 3 --video v.mp4"
+        for size_mb in 1 4 8 16; do
+            [ -n "$mounted" ] && umount "$mounted"
+            mounted=
+            mount -t tmpfs -o size=${size_mb}m tmpfs "$disk" && mounted=$disk || break
+            # shellcheck disable=SC2086
+            (cd "$disk" && "$capture" --quiet $export_args 2> "$work/err")
+            rc=$?
+            figure=$(sed -n 's/.*it needs about \([0-9.]*\) MB free beside it.*/\1/p' "$work/err")
+            [ "$rc" -eq 1 ] && [ -n "$figure" ] || { fail "a $size_mb MB disk: status $rc: $(cat "$work/err")"; continue; }
+            umount "$disk"
+            mounted=
+            kib=$(awk -v mb="$figure" 'BEGIN { printf "%d", mb * 1000000 / 1024 + 1 }')
+            mount -t tmpfs -o size=${kib}k tmpfs "$disk" && mounted=$disk || break
+            # shellcheck disable=SC2086
+            (cd "$disk" && "$capture" --quiet $export_args 2> "$work/err") ||
+                fail "a $size_mb MB disk asked for $figure MB, which was not enough: $(cat "$work/err")"
+        done
+    else
+        echo "skipped: the full disk's figure (no ffmpeg)"
     fi
 else
     echo "skipped: full-disk cases (mounting a tmpfs needs root)"

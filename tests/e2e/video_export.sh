@@ -98,6 +98,16 @@ check_video "$dir/short.webm" 70 vp9 opus 320x240
     --screenshot "24:$dir/w24.png" 2>"$dir/err" || { cat "$dir/err"; fail "webm capture in stretches exit $?"; }
 for n in 23 24; do same_picture "$dir/parts.webm" $n "$dir/w$n.png" 27; done
 check_video "$dir/parts.webm" 70 vp9 opus 320x240
+# Into a pipe: one piece as ffmpeg makes it, an .mp4 fragmented since it
+# cannot be read back; the same frames and sound as a file.
+for format in mp4:h264:aac webm:vp9:opus; do
+    IFS=: read -r container vcodec acodec <<< "$format"
+    "$capture" --frames 70 --size 320x240 --video /dev/stdout --video-format "$container" 2>"$dir/err" |
+        cat >"$dir/piped.$container"
+    rc=${PIPESTATUS[0]}
+    [ "$rc" = 0 ] || { cat "$dir/err"; fail "--video /dev/stdout as $container: exit $rc"; }
+    check_video "$dir/piped.$container" 70 "$vcodec" "$acodec" 320x240
+done
 # The colour tags say what the filter made: BT.601 matrix, limited range,
 # from sRGB (BT.709 primaries, the sRGB curve), in one piece, in stretches
 # and in VP9 alike.
