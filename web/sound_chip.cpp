@@ -20,7 +20,7 @@
 #include "sound/stereo_mix.h"
 #include "sound/writes_at_samples.h"
 
-#include "web/opl_bank_one.h"
+#include "web/opl_stream.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ struct Card {
 
     void write(uint8_t reg, uint8_t value) { OPL3_WriteRegBuffered(&chip, reg, value); }
     bool render(size_t samples) {
-        opl_bank_one_stream(&chip, stereo, uint32_t(samples));
+        opl_stream(&chip, stereo, uint32_t(samples));
         mirax::mix_stereo_to_mono(stereo, mono, samples);
         for (size_t i = 0; i < samples; ++i) output[at + i] = float(output_stage.step(mono[i])) * (1.0f / 32768.0f);
         at += uint32_t(samples);
