@@ -127,6 +127,11 @@ EMSCRIPTEN_KEEPALIVE uint32_t web_keys_waiting() { return run ? run->keys.waitin
 EMSCRIPTEN_KEEPALIVE const uint8_t* web_frame_rgba(uint32_t frame) {
     return run ? run->observer.frame_rgba(frame) : nullptr;
 }
+// The sizes of the pictures in pixels: a frame (mode 13h) and the exit screen.
+EMSCRIPTEN_KEEPALIVE uint32_t web_frame_width() { return mirax::MODE13H_WIDTH; }
+EMSCRIPTEN_KEEPALIVE uint32_t web_frame_height() { return mirax::MODE13H_HEIGHT; }
+EMSCRIPTEN_KEEPALIVE uint32_t web_exit_screen_width() { return mirax::TEXT_IMAGE_WIDTH; }
+EMSCRIPTEN_KEEPALIVE uint32_t web_exit_screen_height() { return mirax::TEXT_IMAGE_HEIGHT; }
 
 EMSCRIPTEN_KEEPALIVE uint32_t web_latest_frame() { return run ? run->observer.latest_frame() : 0; }
 
