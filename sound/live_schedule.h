@@ -6,11 +6,11 @@
 // f's writes at stream position sample_of_frame(f) + offset, by the step
 // every sound path renders with (sound/writes_at_samples.h); what this adds
 // is the clock. The offset ties the stream to the frame clock: it is chosen
-// so that a buffer rendered now plays the writes of the frames due `lead` samples ago, and it follows the
-// clock as the device's crystal drifts against it. Moving the offset only
-// moves where writes land (by a few samples at a time), never the stream
-// itself, so the sound has no gaps, no repeats and no drift over any length
-// of run.
+// so that a buffer rendered now plays the writes of the frames due `lead`
+// samples ago, and it follows the clock as the device's crystal drifts
+// against it. Moving the offset only moves where writes land (by a few
+// samples at a time), never the stream itself, so the sound has no gaps, no
+// repeats and no drift over any length of run.
 #pragma once
 
 #include <stddef.h>
