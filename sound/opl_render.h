@@ -26,7 +26,9 @@ public:
     OplStreamRenderer(OplChip& chip, uint32_t rate_hz) : chip_(chip), rate_hz_(rate_hz) {}
     // Renders up to sample_of_frame(end_frame), playing the writes of
     // `writes` (in frame order, possibly longer than at the last call) whose
-    // frame is before end_frame. Returns false if the sink stopped it.
+    // frame is before end_frame (whose sample comes before that end); one
+    // that arrives after its sample was rendered plays before the next.
+    // Returns false if the sink stopped it.
     // After a stop the stream is over: it cannot be continued.
     bool render_until(const std::vector<OplFrameWrite>& writes, uint32_t end_frame, const SampleSink& sink);
 
