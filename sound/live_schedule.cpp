@@ -16,6 +16,25 @@ constexpr double ERROR_MEAN_BUFFERS = 32;
 constexpr double PROPORTIONAL_GAIN = 1.0 / 16;
 constexpr double DRIFT_GAIN = 1.0 / 4096;
 constexpr int64_t MAX_STEP_DIVISOR = 4;
+
+struct DequeQueue {
+    std::deque<OplFrameWrite>& writes;
+    bool empty() const { return writes.empty(); }
+    const OplFrameWrite& front() const { return writes.front(); }
+    void pop() { writes.pop_front(); }
+};
+
+// The chip's samples straight into the device's buffer.
+struct DeviceChip {
+    OplChip& chip;
+    int16_t* out;
+    void write(uint8_t reg, uint8_t value) { chip.write(reg, value); }
+    bool render(size_t samples) {
+        chip.render(out, samples);
+        out += samples;
+        return true;
+    }
+};
 }  // namespace
 
 int64_t clock_samples(uint64_t elapsed_ticks, uint64_t ticks_per_second, uint32_t rate_hz) {
@@ -64,28 +83,9 @@ void LiveSchedule::fill(OplChip& chip, int16_t* out, size_t samples, int64_t clo
         incoming_.clear();
     }
     follow_clock(clock_samples, samples);
-    uint64_t end = position_ + samples;
-    while (position_ < end) {
-        uint64_t until = end;
-        while (!queue_.empty()) {
-            int64_t due = int64_t(sample_of_frame(queue_.front().frame, rate_hz_)) + offset_;
-            if (due > int64_t(position_)) {
-                until = std::min<uint64_t>(end, uint64_t(due));
-                break;
-            }
-            int64_t late = int64_t(position_) - due;
-            if (late > 0) {
-                ++late_writes_;
-                worst_lateness_ = std::max(worst_lateness_, late);
-            }
-            chip.write(queue_.front().reg, queue_.front().value);
-            queue_.pop_front();
-        }
-        size_t n = size_t(until - position_);
-        chip.render(out, n);
-        out += n;
-        position_ = until;
-    }
+    DequeQueue writes{queue_};
+    DeviceChip device{chip, out};
+    render_with_writes(writes, device, rate_hz_, offset_, position_, position_ + samples, late_);
 }
 
 }  // namespace mirax

@@ -3,13 +3,14 @@
 //
 // The intro thread pushes each write with its frame number as it happens;
 // the audio thread renders the chip one buffer at a time and applies frame
-// f's writes at stream position sample_of_frame(f) + offset. The offset ties
-// the stream to the frame clock: it is chosen so that a buffer rendered now
-// plays the writes of the frames due `lead` samples ago, and it follows the
-// clock as the device's crystal drifts against it. Moving the offset only
-// moves where writes land (by a few samples at a time), never the stream
-// itself, so the sound has no gaps, no repeats and no drift over any length
-// of run.
+// f's writes at stream position sample_of_frame(f) + offset, by the step
+// every sound path renders with (sound/writes_at_samples.h); what this adds
+// is the clock. The offset ties the stream to the frame clock: it is chosen
+// so that a buffer rendered now plays the writes of the frames due `lead`
+// samples ago, and it follows the clock as the device's crystal drifts
+// against it. Moving the offset only moves where writes land (by a few
+// samples at a time), never the stream itself, so the sound has no gaps, no
+// repeats and no drift over any length of run.
 #pragma once
 
 #include <stddef.h>
@@ -21,6 +22,7 @@
 
 #include "sound/opl_chip.h"
 #include "sound/sound_timing.h"
+#include "sound/writes_at_samples.h"
 
 namespace mirax {
 
@@ -41,8 +43,8 @@ public:
     int64_t offset() const { return offset_; }
     // Writes applied later than their place in the stream, and by how many
     // samples at most.
-    uint64_t late_writes() const { return late_writes_; }
-    int64_t worst_lateness() const { return worst_lateness_; }
+    uint64_t late_writes() const { return late_.count; }
+    int64_t worst_lateness() const { return late_.worst_samples; }
 
 private:
     void follow_clock(int64_t clock_samples, size_t samples);
@@ -58,8 +60,7 @@ private:
     double exact_offset_ = 0;
     double mean_error_ = 0;
     double drift_per_buffer_ = 0;
-    uint64_t late_writes_ = 0;
-    int64_t worst_lateness_ = 0;
+    LateWrites late_;
 };
 
 // The frame clock in samples: `elapsed_ticks` of a counter running at

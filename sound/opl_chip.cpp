@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sound/dc_blocker.h"
+#include "sound/stereo_mix.h"
 
 namespace mirax {
 
@@ -95,10 +96,6 @@ std::string opl_emulator_names() {
         names += e.name;
     }
     return names;
-}
-
-void mix_stereo_to_mono(const int16_t* stereo, int16_t* mono, size_t samples) {
-    for (size_t i = 0; i < samples; ++i) mono[i] = int16_t((int32_t(stereo[2 * i]) + stereo[2 * i + 1]) >> 1);
 }
 
 }  // namespace mirax

@@ -28,8 +28,4 @@ bool is_opl_emulator(const std::string& name);
 // "nuked, dosbox, ken, mame": what make_opl_chip accepts.
 std::string opl_emulator_names();
 
-// Nuked OPL3 always renders stereo, and its two sides differ slightly even
-// for OPL2 writes; mono is their mean, rounded down.
-void mix_stereo_to_mono(const int16_t* stereo, int16_t* mono, size_t samples);
-
 }  // namespace mirax

@@ -1,5 +1,6 @@
 // Plays a list of frame-stamped register writes into an emulator, each
-// write at its frame's sample, and hands the output on in pieces.
+// write at its frame's sample (sound/writes_at_samples.h), and hands the
+// output on in pieces.
 #pragma once
 
 #include <stddef.h>
@@ -25,12 +26,13 @@ public:
     OplStreamRenderer(OplChip& chip, uint32_t rate_hz) : chip_(chip), rate_hz_(rate_hz) {}
     // Renders up to sample_of_frame(end_frame), playing the writes of
     // `writes` (in frame order, possibly longer than at the last call) whose
-    // frame is before end_frame. Returns false if the sink stopped it.
+    // frame is before end_frame (whose sample comes before that end); one
+    // that arrives after its sample was rendered plays before the next.
+    // Returns false if the sink stopped it.
+    // After a stop the stream is over: it cannot be continued.
     bool render_until(const std::vector<OplFrameWrite>& writes, uint32_t end_frame, const SampleSink& sink);
 
 private:
-    bool render_to_sample(uint64_t sample, const SampleSink& sink);
-
     OplChip& chip_;
     uint32_t rate_hz_;
     uint64_t position_ = 0;

@@ -16,6 +16,7 @@
 #include "sound/opl_chip.h"
 #include "sound/opl_render.h"
 #include "sound/sound_capture.h"
+#include "sound/stereo_mix.h"
 #include "sound/vgm_file.h"
 #include "sound/wav_file.h"
 

@@ -1,8 +1,11 @@
 // Where frame-stamped register writes land in a rendered sample stream.
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include "sound/opl_render.h"
 #include "sound/sound_timing.h"
+#include "sound/writes_at_samples.h"
 
 namespace mirax {
 namespace {
@@ -79,6 +82,56 @@ TEST(SoundRender, AStoppingSinkEndsTheRender) {
     int calls = 0;
     EXPECT_FALSE(render_opl_writes(chip, {}, 1000, 44100, [&](const int16_t*, size_t) { return ++calls < 2; }));
     EXPECT_EQ(calls, 2);
+}
+
+// The step the WAV, the live stream and the page share, driven as the live
+// stream drives it: an offset, blocks of any size, writes that come late.
+struct StepQueue {
+    std::deque<OplFrameWrite> writes;
+    bool empty() const { return writes.empty(); }
+    const OplFrameWrite& front() const { return writes.front(); }
+    void pop() { writes.pop_front(); }
+};
+struct StepChip {
+    uint64_t position = 0;
+    std::vector<uint64_t> write_samples;
+    void write(uint8_t, uint8_t) { write_samples.push_back(position); }
+    bool render(size_t samples) {
+        position += samples;
+        return true;
+    }
+};
+
+TEST(SoundRender, TheSharedStepPlacesWritesAlikeInBlocksOfAnySize) {
+    // Frames 1 and 2 begin at samples 629 and 1258 of 44100 Hz; the offset
+    // moves them by 100. Block sizes that end right on those samples too.
+    const std::vector<uint64_t> expected = {100, 729, 729, 1358};
+    for (size_t block : {size_t(1), size_t(7), size_t(729), size_t(1000), size_t(5000)}) {
+        StepQueue queue{{{0, 1, 0}, {1, 2, 0}, {1, 3, 0}, {2, 4, 0}}};
+        StepChip chip;
+        LateWrites late;
+        uint64_t position = 0;
+        while (position < 5000) {
+            ASSERT_TRUE(render_with_writes(queue, chip, 44100, 100, position, position + block, late));
+            ASSERT_EQ(chip.position, position);
+        }
+        EXPECT_EQ(chip.write_samples, expected) << "blocks of " << block;
+        EXPECT_EQ(late.count, 0u);
+    }
+}
+
+TEST(SoundRender, TheSharedStepPlaysALateWriteAtOnceAndCountsIt) {
+    StepQueue queue;
+    StepChip chip;
+    LateWrites late;
+    uint64_t position = 0;
+    ASSERT_TRUE(render_with_writes(queue, chip, 44100, 0, position, 1000, late));
+    queue.writes = {{1, 1, 0}, {1, 2, 0}, {2, 3, 0}};  // frame 1 began at 629
+    ASSERT_TRUE(render_with_writes(queue, chip, 44100, 0, position, 2000, late));
+    EXPECT_EQ(chip.write_samples, (std::vector<uint64_t>{1000, 1000, 1258}));
+    EXPECT_EQ(late.count, 2u);
+    EXPECT_EQ(late.worst_samples, 371);
+    EXPECT_EQ(position, 2000u);
 }
 
 }  // namespace

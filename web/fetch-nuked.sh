@@ -15,10 +15,20 @@
 # with -o), so the system's apt configuration is read but never changed. The
 # archive is the one the system already uses for its release's main
 # component. Nothing happens when DEST_DIR already holds the files.
+#
+# Every file is checked against its SHA-256 as that release ships it, the
+# files fetched and the ones already in DEST_DIR alike: a file that differs
+# (a changed archive, a damaged or edited cache) is never used, a cached one
+# is fetched again.
 set -euo pipefail
 
 ADPLUG_VERSION="2.3.3+dfsg-2"
 FILES=(nukedopl.c nukedopl.h)
+SHA256SUMS="\
+5072efa948253c3592f32d6fbcc3b3485abd10b180e5fe45bbf36a08cb92b2d9  nukedopl.c
+1212c2d33c822f7eef9592cf77283bb86081bc3529bc40efc0783484da65c1d1  nukedopl.h
+cde11c7b610bccf99e6d61ae4396b711c9d0377e7e156fa572db552489e29912  COPYING
+"
 
 [ $# -le 1 ] || { echo "usage: $0 [DEST_DIR | --print-archive]" >&2; exit 2; }
 apt_etc=${MIRAX_APT_ETC:-/etc/apt}
@@ -28,12 +38,24 @@ if [ "${1:-}" = --print-archive ]; then
     shift
 fi
 dest=${1:-${MIRAX_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/mirax-web}/nuked-adplug-$ADPLUG_VERSION}
-have_all() {
-    for f in "${FILES[@]}" COPYING; do [ -s "$dest/$f" ] || return 1; done
+# digests_match DIR [LABEL]: whether DIR holds every file with its digest;
+# with LABEL names each one that is missing or differs, as LABEL/FILE.
+digests_match() {
+    local out
+    out=$(cd "$1" 2>/dev/null && printf '%s' "$SHA256SUMS" | sha256sum --check --strict 2>&1) && return 0
+    [ -z "${2:-}" ] || printf '%s\n' "$out" | grep -v ': OK$' | grep -v '^sha256sum: WARNING' |
+        sed "s|^|fetch-nuked: $2/|" >&2
+    return 1
 }
-if ! $print_archive && have_all; then
-    echo "$dest"
-    exit 0
+if ! $print_archive && [ -d "$dest" ]; then
+    if digests_match "$dest"; then
+        echo "$dest"
+        exit 0
+    fi
+    if [ -n "$(ls -A "$dest")" ]; then
+        digests_match "$dest" "$dest" || true
+        echo "fetch-nuked: $dest does not hold adplug $ADPLUG_VERSION's files: fetching them again" >&2
+    fi
 fi
 
 codename=$(. "${MIRAX_OS_RELEASE:-/etc/os-release}" && echo "${VERSION_CODENAME:-}")
@@ -109,11 +131,17 @@ apt-get "${apt_options[@]}" update >"$work/update.log" 2>&1 ||
     { cat "$work/source.log" >&2; echo "fetch-nuked: apt-get source adplug=$ADPLUG_VERSION failed" >&2; exit 1; }
 
 tree="$work/src/adplug-${ADPLUG_VERSION%-*}"
-mkdir -p "$dest"
+mkdir -p "$work/files"
 for f in "${FILES[@]}"; do
     [ -s "$tree/src/$f" ] || { echo "fetch-nuked: the adplug source has no src/$f" >&2; exit 1; }
-    cp "$tree/src/$f" "$dest/$f.part" && mv "$dest/$f.part" "$dest/$f"
+    cp "$tree/src/$f" "$work/files/$f"
 done
-cp "$tree/COPYING" "$dest/COPYING.part" && mv "$dest/COPYING.part" "$dest/COPYING"
+cp "$tree/COPYING" "$work/files/COPYING"
+digests_match "$work/files" "adplug-$ADPLUG_VERSION" ||
+    { echo "fetch-nuked: adplug $ADPLUG_VERSION from $uri is not the source this build was checked with" >&2; exit 1; }
+mkdir -p "$dest"
+for f in "${FILES[@]}" COPYING; do
+    cp "$work/files/$f" "$dest/$f.part" && mv "$dest/$f.part" "$dest/$f"
+done
 echo "fetch-nuked: Nuked OPL3 from adplug $ADPLUG_VERSION in $dest" >&2
 echo "$dest"

@@ -14,8 +14,8 @@
 
 #include "nukedopl.c"
 
-// Declared for C++ in opl_bank_one.h.
-void opl_bank_one_stream(opl3_chip *chip, Bit16s *stereo, Bit32u samples);
+// Declared for C++ in opl_stream.h.
+void opl_stream(opl3_chip *chip, Bit16s *stereo, Bit32u samples);
 
 // OPL3_Generate without the second bank's operators and channels.
 static void opl_bank_one_generate(opl3_chip *chip, Bit16s *buf)
@@ -131,7 +131,7 @@ static void opl_bank_one_generate(opl3_chip *chip, Bit16s *buf)
 }
 
 // OPL3_GenerateStream, resampled as OPL3_GenerateResampled does.
-void opl_bank_one_stream(opl3_chip *chip, Bit16s *stereo, Bit32u samples)
+void opl_stream(opl3_chip *chip, Bit16s *stereo, Bit32u samples)
 {
     for (Bit32u i = 0; i < samples; i++, stereo += 2)
     {

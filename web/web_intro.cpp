@@ -16,6 +16,7 @@
 
 #include "intro/core/hardware.h"
 #include "intro/intro.h"
+#include "pc/keyboard_queue.h"
 #include "pc/scan_codes.h"
 #include "pc/virtual_pc.h"
 #include "picture/dac_colour.h"
@@ -81,11 +82,13 @@ private:
     std::vector<uint32_t> writes_;
 };
 
-// One run of the intro: a fresh machine and a fresh intro state.
+// One run of the intro: a fresh machine, a fresh intro state and an empty
+// keyboard.
 struct WebRun {
     mirax::Pc pc;
     mirax::Intro intro;
     WebObserver observer;
+    mirax::KeyboardQueue keys;
 };
 
 // The run in progress or the last one; replaced by the next web_run.
@@ -107,14 +110,28 @@ EMSCRIPTEN_KEEPALIVE int web_run() {
     return mirax::intro_main(run->pc, run->intro);
 }
 
-// The keyboard sends one set-1 byte to port 60h.
-EMSCRIPTEN_KEEPALIVE void web_key(uint8_t scan_code) {
-    if (run) run->pc.key_byte(scan_code);
+// The keyboard, as the window's (pc/keyboard_queue.h): web_key_press queues
+// one set-1 byte (0 when the keyboard's buffer is full and it is lost, or
+// no intro runs); web_keys_deliver, at a retrace, puts the next one into
+// port 60h once the last one has been read; web_keys_clear drops those
+// waiting.
+EMSCRIPTEN_KEEPALIVE int web_key_press(uint8_t scan_code) { return run && run->keys.push(scan_code) ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE void web_keys_deliver() {
+    if (run) run->keys.deliver(run->pc);
 }
+EMSCRIPTEN_KEEPALIVE void web_keys_clear() {
+    if (run) run->keys.clear();
+}
+EMSCRIPTEN_KEEPALIVE uint32_t web_keys_waiting() { return run ? run->keys.waiting() : 0; }
 
 EMSCRIPTEN_KEEPALIVE const uint8_t* web_frame_rgba(uint32_t frame) {
     return run ? run->observer.frame_rgba(frame) : nullptr;
 }
+// The sizes of the pictures in pixels: a frame (mode 13h) and the exit screen.
+EMSCRIPTEN_KEEPALIVE uint32_t web_frame_width() { return mirax::MODE13H_WIDTH; }
+EMSCRIPTEN_KEEPALIVE uint32_t web_frame_height() { return mirax::MODE13H_HEIGHT; }
+EMSCRIPTEN_KEEPALIVE uint32_t web_exit_screen_width() { return mirax::TEXT_IMAGE_WIDTH; }
+EMSCRIPTEN_KEEPALIVE uint32_t web_exit_screen_height() { return mirax::TEXT_IMAGE_HEIGHT; }
 
 EMSCRIPTEN_KEEPALIVE uint32_t web_latest_frame() { return run ? run->observer.latest_frame() : 0; }
 
@@ -165,8 +182,6 @@ EMSCRIPTEN_KEEPALIVE uint32_t web_scan_code() {
 }
 EMSCRIPTEN_KEEPALIVE uint32_t web_key_name_bytes() { return sizeof key_name; }
 EMSCRIPTEN_KEEPALIVE uint32_t web_break_bit() { return mirax::SCAN_BREAK_BIT; }
-// How many codes the keyboard controller keeps waiting before it drops keys.
-EMSCRIPTEN_KEEPALIVE uint32_t web_keyboard_buffer_codes() { return mirax::KEYBOARD_BUFFER_CODES; }
 
 // Where DOS leaves the cursor: row << 8 | column, and the attribute of
 // that cell (whose colour the cursor takes) in bits 16..23.

@@ -1,23 +1,16 @@
-// Key bytes from the window to the keyboard controller, in order.
-//
-// The keyboard's data port (60h) holds one byte, and the intro reads it once
-// a frame. A tap whose press and release both arrive between two reads would
-// leave only the release there, and the press would be lost. So a make code
-// stays in the port until the intro has read it at least once; the codes
-// after it wait for the next delivery. Break codes need no such wait: what
-// the intro acts on are presses. As in the keyboard, at most
-// KEYBOARD_BUFFER_CODES wait, and a code that comes while they do is lost.
+// Key bytes from the window to the keyboard controller, in order, as the
+// controller hands them on (pc/keyboard_queue.h: each byte stays in port
+// 60h until the intro has read it), shared between the window's thread,
+// which pushes, and the intro's, which delivers.
 #pragma once
 
 #include <stdint.h>
 
 #include <atomic>
-#include <deque>
 #include <mutex>
 
 #include "intro/core/hardware.h"
-#include "intro/core/services.h"
-#include "pc/scan_codes.h"
+#include "pc/keyboard_queue.h"
 #include "pc/virtual_pc.h"
 
 namespace mirax {
@@ -26,34 +19,20 @@ class KeyQueue {
 public:
     void push(uint8_t code) {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (codes_.size() < KEYBOARD_BUFFER_CODES) codes_.push_back(code);
+        codes_.push(code);  // a code beyond the keyboard's buffer is lost, as there
     }
     // Closing the window is pressing Esc, and no later key undoes it.
     void close() { closing_ = true; }
     // Called by the intro's thread before each frame.
     void deliver(Pc& pc) {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!holding_make_ || pc.key_reads() != reads_at_make_) {
-            holding_make_ = false;
-            while (!codes_.empty()) {
-                const uint8_t code = codes_.front();
-                codes_.pop_front();
-                pc.key_byte(code);
-                if (!(code & SCAN_BREAK_BIT)) {
-                    holding_make_ = true;
-                    reads_at_make_ = pc.key_reads();
-                    break;
-                }
-            }
-        }
+        codes_.deliver(pc);
         if (closing_) pc.key_byte(ESC_MAKE_CODE);
     }
 
 private:
     std::mutex mutex_;
-    std::deque<uint8_t> codes_;
-    bool holding_make_ = false;
-    uint64_t reads_at_make_ = 0;
+    KeyboardQueue codes_;
     std::atomic<bool> closing_{false};
 };
 

@@ -5,8 +5,10 @@
 export function showExitScreen(intro, picture, frameRateHz) {
   const pointer = intro._web_exit_screen_rgba();
   if (!pointer) throw new Error('the exit screen cannot be drawn');
-  picture.show(intro.HEAPU8, pointer, 640, 400);
-  const saved = picture.context.getImageData(0, 0, 640, 400);
+  const width = intro._web_exit_screen_width();
+  const height = intro._web_exit_screen_height();
+  picture.show(intro.HEAPU8, pointer, width, height);
+  const saved = picture.context.getImageData(0, 0, width, height);
   const cursor = intro._web_cursor();
   const row = (cursor >> 8) & 0xff;
   const column = cursor & 0xff;

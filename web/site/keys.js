@@ -1,17 +1,15 @@
 // Keys to the keyboard controller: set-1 make and break codes (from the
-// intro module's own table) reach port 60h one byte a frame. The intro reads
-// the port once a frame with the keyboard interrupt masked, and a real
-// controller keeps a byte until it is read, so a press shorter than a frame
-// still arrives. Like a controller's buffer, the queue holds only as many
-// bytes as the intro's keyboard controller keeps: beyond that, keys are
+// intro module's own table) queued in the intro module's keyboard, the
+// window's own queue compiled in (pc/keyboard_queue.h). Each byte, press or
+// release, stays in port 60h until the intro has read it, and the intro
+// reads the port once a frame with the keyboard interrupt masked, so a
+// press shorter than a frame still arrives. Like a keyboard's buffer, the
+// queue holds only KEYBOARD_BUFFER_CODES bytes: beyond that, keys are
 // dropped rather than played out late.
 
 export function createKeys(intro) {
   const codes = new Map(); // KeyboardEvent.code to its make code (0: none)
   const breakBit = intro._web_break_bit();
-  const pendingLimit = intro._web_keyboard_buffer_codes();
-  const pending = [];
-  let deliveredAt = -1; // the retrace at which the last byte arrived
 
   // The module's own table, asked directly (not through ccall, which waits
   // while the intro is suspended).
@@ -34,19 +32,16 @@ export function createKeys(intro) {
     press(domCode, released) {
       const code = makeCode(domCode);
       if (!code) return false;
-      if (pending.length < pendingLimit) pending.push(released ? code | breakBit : code);
+      intro._web_key_press(released ? code | breakBit : code);
       return true;
     },
-    // At retrace `frame`: hands the next byte to the port, one a frame.
-    deliver(frame) {
-      if (pending.length === 0 || deliveredAt === frame) return;
-      intro._web_key(pending.shift());
-      deliveredAt = frame;
+    // At a retrace: the next byte into the port once the last one was read.
+    deliver() {
+      intro._web_keys_deliver();
     },
     clear() {
-      pending.length = 0;
-      deliveredAt = -1;
+      intro._web_keys_clear();
     },
-    pending: () => pending.length,
+    pending: () => intro._web_keys_waiting(),
   };
 }

@@ -88,7 +88,7 @@ function showFrame(frame, now = performance.now()) {
   if (frame === shownFrame) return;
   const pointer = intro._web_frame_rgba(frame) || intro._web_frame_rgba(latest);
   if (!pointer) return;
-  picture.show(intro.HEAPU8, pointer, 320, 200);
+  picture.show(intro.HEAPU8, pointer, intro._web_frame_width(), intro._web_frame_height());
   shownFrame = frame;
   if (timing.length === TIMING_ENTRIES) timing.shift();
   timing.push([now, frame]);

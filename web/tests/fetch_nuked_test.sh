@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # web/fetch-nuked.sh finds the archive of the system's release and main
 # component in the apt sources as Debian writes them: deb822 .sources files
-# and one-line .list files, with or without a signing key.
+# and one-line .list files, with or without a signing key; and it does not
+# take files from its cache that are not the release's.
 set -euo pipefail
 fetch=$(cd "$(dirname "$0")/.." && pwd)/fetch-nuked.sh
 work=$(mktemp -d)
@@ -67,5 +68,18 @@ etc none
 echo 'deb http://archive.example/debian bookworm-updates main' > "$work/none/sources.list"
 check none "fetch-nuked: no apt source for 'bookworm main' in $work/none"
 
+# A cached file that is not the release's (damaged, edited, another
+# version) is not used: the files are fetched again, here from no source.
+mkdir -p "$work/cache"
+for f in nukedopl.c nukedopl.h COPYING; do echo "not $f" > "$work/cache/$f"; done
+status=0
+out=$(MIRAX_APT_ETC="$work/none" MIRAX_OS_RELEASE="$work/os-release" "$fetch" "$work/cache" 2>"$work/err") ||
+    status=$?
+if [ "$status" -ne 1 ] || [ -n "$out" ] || ! grep -q "cache/nukedopl.c: FAILED" "$work/err" ||
+    ! grep -q "fetching them again" "$work/err"; then
+    echo "FAIL a cache with other files: status $status, printed '$out', said: $(cat "$work/err")"
+    failures=$((failures + 1))
+fi
+
 [ "$failures" -eq 0 ] || exit 1
-echo "fetch-nuked finds the archive in every layout"
+echo "fetch-nuked finds the archive in every layout and refuses files that are not the release's"
