@@ -86,7 +86,7 @@ cp "$exe" "$work/c/mirax.exe"
 : >"$work/empty.conf"
 
 # All three start together.
-(cd "$root/web/tests" && DISPLAY=$page_display exec node measure_page.mjs "$site" "$seconds" "$work/chromium.pid" \
+(cd "$root/web/tests" && DISPLAY=$page_display exec node measure_page.mjs chromium "$site" "$seconds" "$work/chromium.pid" \
   "$work/frames" "$width" "$height" "$ratio") >"$work/page.out" 2>"$work/page.err" &
 pids+=($!)
 DISPLAY=$mirax_display SDL_DISKAUDIODELAY=$MIRAX_DISK_DELAY_MS SDL_DISKAUDIOFILE="$work/mirax.raw" \
