@@ -58,29 +58,29 @@ emcmake cmake -S "$root/web" -B "$work/wasm" -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$work/wasm" -j"$jobs" >"$work/wasm-build.log" 2>&1 ||
     { tail -n 40 "$work/wasm-build.log" >&2; echo "build-web: the emscripten build failed" >&2; exit 1; }
 
-# The service worker keeps the files under the site's version: a digest of
-# all the others, so that any change installs afresh.
 files=()
 for f in "$root"/web/site/*.html "$root"/web/site/*.js "$root"/web/site/*.webmanifest; do
     [ "$(basename "$f")" = sw.js ] || files+=("$f")
 done
 files+=("$icon" "$work"/wasm/intro.js "$work"/wasm/intro.wasm "$work"/wasm/sound.wasm)
-version=$(cat "${files[@]}" | sha256sum | cut -c1-16)
 site_name() { local name; name=$(basename "$1"); [ "$name" != mirax-icon.png ] || name=icon.png; echo "$name"; }
-names=()
-for f in "${files[@]}"; do names+=("$(site_name "$f")"); done
-sed -e "s/@SITE_VERSION@/$version/" -e "s/@SITE_FILES@/${names[*]}/" "$root/web/site/sw.js" >"$work/sw.js"
-files+=("$work/sw.js")
 # Each file is put in place whole: written under a temporary name, renamed.
 # The page's own scripts go without their whole-line comments, which are
 # for the reader of the sources (a quarter of their gzipped size).
+strip_comments() { sed -E '/^[[:space:]]*\/\/( |$)/d' "$1"; }
 mkdir -p "$out"
+names=()
 for f in "${files[@]}"; do
     name=$(site_name "$f")
+    names+=("$name")
     case $f in
-        "$root"/web/site/*.js | "$work"/sw.js) sed -E '/^[[:space:]]*\/\/( |$)/d' "$f" >"$out/$name.part" ;;
+        "$root"/web/site/*.js) strip_comments "$f" >"$out/$name.part" ;;
         *) cp "$f" "$out/$name.part" ;;
     esac
     mv "$out/$name.part" "$out/$name"
 done
+# Last, the service worker with the digest of each file in place (a server
+# copied in this order never offers a version before its files).
+strip_comments "$root/web/site/sw.js" >"$work/sw.js"
+node "$root/web/make_sw.mjs" "$work/sw.js" "$out" "${names[@]}"
 echo "build-web: site in $out" >&2

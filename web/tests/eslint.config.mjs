@@ -1,7 +1,7 @@
 // ESLint's flat configuration for the web page and its checks: the
 // recommended rules, with each file's globals (the page's modules run in a
 // window, sw.js in a service worker, the worklet in an AudioWorklet, the
-// checks under node, web_imports.js as an emscripten library). Run from
+// build's scripts and the checks under node, web_imports.js as an emscripten library). Run from
 // web/ (web/tests/lint_test.sh does):
 //
 //   tests/node_modules/.bin/eslint --config tests/eslint.config.mjs .
@@ -33,9 +33,9 @@ export default [
     languageOptions: { sourceType: 'script', globals: globals.audioWorklet },
   },
   {
-    // The checks run under node and hand functions to page.evaluate, which
-    // runs them in the page.
-    files: ['tests/**/*.mjs'],
+    // The build's scripts and the checks run under node; the checks hand
+    // functions to page.evaluate, which runs them in the page.
+    files: ['*.mjs', 'tests/**/*.mjs'],
     languageOptions: { globals: { ...globals.node, ...globals.browser } },
   },
   {
