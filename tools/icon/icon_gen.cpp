@@ -1,9 +1,16 @@
 // Renders the desktop icon from the intro itself: the top-left corner of the
 // picture (the M of the logo over the frame and the grid) as the scene shows
-// it once the grid is lit, without the lens, scaled up with sharp pixels.
+// it once the grid is lit, without the lens, scaled up by a whole factor
+// (sharp pixels) and framed in black. By default 256x256; the web page's
+// manifest also takes one of 512x512 and a maskable one, whose content
+// keeps within the circle a launcher may cut it to.
+//
+//   icon_gen OUTPUT.png [SIZE [maskable]]
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "intro/core/services.h"
@@ -16,15 +23,20 @@ namespace {
 
 using namespace mirax;
 
-// The M spans columns 11..82: an 84-pixel square centred on it, tripled and
-// framed in black to 256x256.
+// The M spans columns 11..82: an 84-pixel square centred on it.
 constexpr int CROP_X = 5;
 constexpr int CROP_Y = 1;
 constexpr int CROP_SIZE = 84;
-constexpr int SCALE = 3;
-constexpr int ICON_SIZE = 256;
-constexpr int MARGIN = (ICON_SIZE - CROP_SIZE * SCALE) / 2;
+constexpr int DEFAULT_SIZE = 256;
+constexpr int LARGEST_SIZE = 4096;
 constexpr uint32_t FRAME = 2;  // the first frame whose DAC shows the grid
+
+// The whole factor the crop is scaled by in an icon of `size` pixels. A
+// maskable icon's safe zone is the centred circle of 80% of its size, which
+// holds a square of 0.8 / sqrt(2) of it, just over 0.565 (113/200 is under).
+int scale_for(int size, bool maskable) {
+    return maskable ? size * 113 / 200 / CROP_SIZE : size / CROP_SIZE;
+}
 
 class Grab : public PcObserver {
 public:
@@ -46,10 +58,17 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: icon_gen OUTPUT.png\n");
+    int size = DEFAULT_SIZE;
+    if (argc >= 3) size = std::atoi(argv[2]);
+    const bool maskable = argc == 4 && std::strcmp(argv[3], "maskable") == 0;
+    if (argc < 2 || argc > 4 || (argc == 4 && !maskable) || size > LARGEST_SIZE || size < 1 ||
+        scale_for(size, maskable) < 1) {
+        std::fprintf(stderr, "usage: icon_gen OUTPUT.png [SIZE [maskable]] (SIZE up to %d, room for %d pixels)\n",
+                     LARGEST_SIZE, CROP_SIZE);
         return 2;
     }
+    const int scale = scale_for(size, maskable);
+    const int margin = (size - CROP_SIZE * scale) / 2;
     Pc pc;
     auto intro = std::make_unique<Intro>();
     Grab grab(*intro);
@@ -59,15 +78,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "icon_gen: the intro ended before frame %u\n", FRAME);
         return 1;
     }
-    std::vector<uint8_t> rgb(size_t(ICON_SIZE) * ICON_SIZE * 3, 0);
-    for (int y = 0; y < CROP_SIZE * SCALE; ++y) {
-        for (int x = 0; x < CROP_SIZE * SCALE; ++x) {
-            uint8_t colour = grab.picture[size_t((CROP_Y + y / SCALE) * MODE13H_WIDTH + CROP_X + x / SCALE)];
-            size_t at = (size_t(y + MARGIN) * ICON_SIZE + size_t(x + MARGIN)) * 3;
+    std::vector<uint8_t> rgb(size_t(size) * size_t(size) * 3, 0);
+    for (int y = 0; y < CROP_SIZE * scale; ++y) {
+        for (int x = 0; x < CROP_SIZE * scale; ++x) {
+            uint8_t colour = grab.picture[size_t((CROP_Y + y / scale) * MODE13H_WIDTH + CROP_X + x / scale)];
+            size_t at = (size_t(y + margin) * size_t(size) + size_t(x + margin)) * 3;
             for (int k = 0; k < 3; ++k) rgb[at + size_t(k)] = dac_to_8bit(grab.dac[colour * 3 + k]);
         }
     }
-    std::string error = write_rgb_png(argv[1], rgb.data(), ICON_SIZE, ICON_SIZE);
+    std::string error = write_rgb_png(argv[1], rgb.data(), size, size);
     if (!error.empty()) {
         std::fprintf(stderr, "icon_gen: %s\n", error.c_str());
         return 1;

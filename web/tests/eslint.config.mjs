@@ -1,15 +1,15 @@
 // ESLint's flat configuration for the web page and its checks: the
 // recommended rules, with each file's globals (the page's modules run in a
 // window, sw.js in a service worker, the worklet in an AudioWorklet, the
-// build's scripts and the checks under node, web_imports.js as an emscripten library). Run from
-// web/ (web/tests/lint_test.sh does):
+// build's scripts and the checks under node, web_imports.js as an
+// emscripten library). Run from web/ (web/tests/lint_test.sh does):
 //
 //   tests/node_modules/.bin/eslint --config tests/eslint.config.mjs .
 import js from '@eslint/js';
 import globals from 'globals';
 
 export default [
-  { ignores: ['tests/node_modules/**'] },
+  { ignores: ['tests/node_modules/**', 'lighthouse/node_modules/**'] },
   js.configs.recommended,
   {
     rules: {
@@ -35,7 +35,7 @@ export default [
   {
     // The build's scripts and the checks run under node; the checks hand
     // functions to page.evaluate, which runs them in the page.
-    files: ['*.mjs', 'tests/**/*.mjs'],
+    files: ['*.mjs', 'tests/**/*.mjs', 'lighthouse/*.mjs'],
     languageOptions: { globals: { ...globals.node, ...globals.browser } },
   },
   {

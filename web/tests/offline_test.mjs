@@ -38,13 +38,20 @@ test('visited once, the page runs and checks frames with the network gone', asyn
     }, { timeout: 20000 });
     const manifest = await page.evaluate(async () => {
       const found = await (await fetch('manifest.webmanifest')).json();
-      const icon = new Image();
-      icon.src = found.icons[0].src;
-      await icon.decode();
-      return { ...found, iconSize: `${icon.naturalWidth}x${icon.naturalHeight}` };
+      const served = await Promise.all(found.icons.map(async ({ src }) => {
+        const icon = new Image();
+        icon.src = src;
+        await icon.decode();
+        return `${icon.naturalWidth}x${icon.naturalHeight}`;
+      }));
+      return { ...found, served };
     });
     assert.equal(manifest.name, 'mirax');
-    assert.equal(manifest.iconSize, manifest.icons[0].sizes);
+    assert.deepEqual(manifest.served, manifest.icons.map(({ sizes }) => sizes), 'each icon at the size it states');
+    // What installing asks of the icons: one of at least 512 pixels, and
+    // one that may be cut to a launcher's shape.
+    assert.ok(manifest.icons.some(({ sizes, purpose }) => sizes === '512x512' && purpose.includes('any')));
+    assert.ok(manifest.icons.some(({ purpose }) => purpose.includes('maskable')));
     if (browser.engine === 'chromium') {
       const cdp = await page.createCDPSession();
       const { errors } = await cdp.send('Page.getAppManifest');
@@ -104,7 +111,7 @@ async function keptAfterUpdate(page) {
   return (await page.evaluate(() => caches.keys())).sort();
 }
 
-const versionOf = (site) => `mirax-${/VERSION = "([0-9a-f]{16})"/.exec(readFileSync(join(site, 'sw.js'), 'utf8'))[1]}`;
+const versionOf = (site) => `mirax-${/VERSION\s*=\s*"([0-9a-f]{16})"/.exec(readFileSync(join(site, 'sw.js'), 'utf8'))[1]}`;
 
 // The digests of the files the service worker answers the page with, by
 // name (index.html as the page's own address).
