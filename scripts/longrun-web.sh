@@ -23,16 +23,17 @@ SAMPLE_S=60
 ENGINES=(chromium firefox)
 
 report() {
-  local out=$1 engine
+  local out=$1 engine times n
   for engine in "${ENGINES[@]}"; do
     [ -f "$out/rss-$engine.tsv" ] || continue
     echo "$engine (MB; growth in MB an hour over the second half):"
-    awk '{ t[$1] = 1; kb[$1 " " $4] += $3; kinds[$4] = 1 }
+    times=$(cut -d' ' -f1 "$out/rss-$engine.tsv" | sort -nu)
+    n=$(echo "$times" | grep -c .)
+    [ "$n" -ge 2 ] || { echo "  fewer than two samples"; continue; }
+    awk -v a="$(echo "$times" | sed -n 1p)" -v q="$(echo "$times" | sed -n "$((n / 4 + 1))p")" \
+        -v h="$(echo "$times" | sed -n "$((n / 2 + 1))p")" -v e="$(echo "$times" | sed -n "${n}p")" -v n="$n" '
+      { kb[$1 " " $4] += $3; kinds[$4] = 1 }
       END {
-        n = 0; for (s in t) times[n++] = s + 0
-        asort(times)
-        if (n < 2) { print "  fewer than two samples"; exit }
-        q = times[int(n / 4) + 1]; h = times[int(n / 2) + 1]; a = times[1]; e = times[n]
         printf "  %-40s %8s %8s %8s %8s %9s\n", "kind", "start", "quarter", "half", "end", "MB/hour"
         for (k in kinds) {
           printf "  %-40s %8.1f %8.1f %8.1f %8.1f %9.1f\n", k, kb[a " " k] / 1024, kb[q " " k] / 1024,

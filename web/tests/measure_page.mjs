@@ -37,6 +37,12 @@ const browser = await launch({
       ...(emulated ? [] : [`--force-device-scale-factor=${ratio}`])],
 });
 writeFileSync(pidFile, `${browser.pid} ${browser.profile ?? ''}\n`);
+// Ended from outside (the script's cleanup): the browser and the server go too.
+for (const signal of ['SIGTERM', 'SIGINT']) {
+  process.on(signal, () => {
+    browser.close().finally(() => server.close()).finally(() => process.exit(1));
+  });
+}
 try {
   const page = await browser.browser.newPage();
   if (emulated) {
