@@ -21,7 +21,9 @@
 # --mobile emulates a phone (touch, a mobile viewport) in a larger window:
 # headed Chromium makes no window under 500 CSS pixels wide, so a phone's
 # 390x844 is `--size 1170x2532 --dpr 3 --mobile`. Firefox's viewport is
-# always emulated in its window.
+# always emulated in its window. --threads also prints where the page's
+# CPU went over the steady part: the busiest threads of its processes
+# (and of its X server), by name.
 # BUILD_DIR (default build) holds mirax, mirax.exe and hdrstamp; SITE_DIR
 # (default site) the output of scripts/build-web.sh. DOSBox runs at its
 # defaults (an empty configuration file: a 640x400 window).
@@ -37,6 +39,7 @@ size=${MIRAX_MEASURE_SIZE:-960x720}
 ratio=${MIRAX_MEASURE_DPR:-1}
 engine=${MIRAX_MEASURE_ENGINE:-chromium}
 mode=desktop
+threads=0
 positional=()
 while [ $# -gt 0 ]; do
   case $1 in
@@ -44,6 +47,7 @@ while [ $# -gt 0 ]; do
     --size) size=$2; shift 2 ;;
     --dpr) ratio=$2; shift 2 ;;
     --mobile) mode=mobile; shift ;;
+    --threads) threads=1; shift ;;
     *) positional+=("$1"); shift ;;
   esac
 done
@@ -161,6 +165,20 @@ account() {
   done
   eval "sound_server_$1=$(cpu_seconds ${sound_server_pid:-})"
   eval "ms_$1=$(date +%s%3N) mirax_bytes_$1=$(file_bytes "$work/mirax.raw") dosbox_bytes_$1=$(file_bytes "$work/dosbox.raw")"
+  # shellcheck disable=SC2046
+  [ "$threads" = 0 ] || thread_ticks $(processes page) >"$work/threads-$1"
+}
+# thread_ticks PID...: "PROCESS/THREAD TICKS" for every thread of each
+# (spaces in names squeezed to _), read in one pass so that it is quick.
+thread_ticks() {
+  local pid name
+  for pid in $(printf '%s\n' "$@" | sort -un); do
+    name=$(tr ' ' _ <"/proc/$pid/comm" 2>/dev/null) || continue
+    cat /proc/"$pid"/task/*/stat 2>/dev/null | awk -v p="$name" '{
+      i = index($0, "("); j = match($0, /\) [A-Z] /)
+      thread = substr($0, i + 1, j - i - 1); gsub(" ", "_", thread)
+      split(substr($0, j + 2), f, " "); print p "/" thread, f[12] + f[13] }' || true
+  done
 }
 account early
 sleep $((seconds - steady_from))
@@ -205,3 +223,10 @@ awk -v c="$page_total" -v ce="$page_early" -v m="$mirax_total" -v me="$mirax_ear
   'BEGIN { printf "| web page / mirax | %.2f | %.2f |\n| web page / DOSBox | %.2f | %.2f |\n", c / m, (c - ce) / (m - me), c / d, (c - ce) / (d - de) }'
 [ -z "$sound_server_pid" ] || awk -v t="$sound_server_total" -v e="$sound_server_early" -v s="$steady_s" \
   'BEGIN { printf "\nFirefox'"'"'s private PulseAudio, not counted above: %.2f s, %.1f%% of a core after the first 5 s\n", t, 100 * (t - e) / s }'
+if [ "$threads" = 1 ]; then
+  echo
+  echo "The page's busiest threads after the first ${steady_from} s (% of a core; threads of one name summed):"
+  awk -v k="$(getconf CLK_TCK)" -v s="$steady_s" 'NR == FNR { early[$1] += $2; next } { total[$1] += $2 }
+    END { for (n in total) printf "%6.1f%%  %s\n", 100 * (total[n] - early[n]) / k / s, n }' \
+    "$work/threads-early" "$work/threads-total" | sort -rn | head -n 15
+fi
