@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the web site of the intro into OUT_DIR: index.html and the page's
-# modules, the sound worklet, the service worker (sw.js) with the site's
+# modules bundled into page.js, the sound worklet, the service worker (sw.js) with the site's
 # version, the manifest and icon, intro.js, intro.wasm and sound.wasm.
 # Serve the folder
 # over HTTP (for example `python3 -m http.server -d OUT_DIR 8000`) and open
@@ -11,7 +11,7 @@
 # Needs Debian's emscripten and the tools of the host build (after
 # scripts/install-deps.sh). Environment:
 #   MIRAX_GENERATED_DIR  the generated sources of a configured and built host
-#                        build (BUILD/generated, with BUILD/mirax-icon.png
+#                        build (BUILD/generated, with BUILD/mirax-icon*.png
 #                        beside it); without it a host build of just the
 #                        asset generators and the icon is made in the work
 #                        folder
@@ -29,6 +29,8 @@ jobs=${MIRAX_WEB_JOBS:-4}
 for tool in emcmake emcc cmake node; do
     command -v "$tool" >/dev/null || { echo "build-web: $tool is missing (run scripts/install-deps.sh)" >&2; exit 1; }
 done
+esbuild=$root/web/tests/node_modules/.bin/esbuild
+[ -x "$esbuild" ] || { echo "build-web: esbuild is missing (run scripts/install-deps.sh)" >&2; exit 1; }
 # Debian's emscripten runs its JavaScript tools with the machine's node,
 # which must find Debian's node modules (acorn).
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
@@ -47,8 +49,12 @@ if [ -z "$generated" ]; then
     generated=$work/host/generated
 fi
 generated=$(cd "$generated" && pwd)
-icon=$(dirname "$generated")/mirax-icon.png
-[ -f "$icon" ] || { echo "build-web: no rendered icon at $icon (build the target mirax_icon)" >&2; exit 1; }
+icons=()
+for icon in mirax-icon.png mirax-icon-512.png mirax-icon-maskable.png; do
+    icon=$(dirname "$generated")/$icon
+    [ -f "$icon" ] || { echo "build-web: no rendered icon at $icon (build the target mirax_icon)" >&2; exit 1; }
+    icons+=("$icon")
+done
 
 nuked=$("$root/web/fetch-nuked.sh")
 
@@ -58,29 +64,29 @@ emcmake cmake -S "$root/web" -B "$work/wasm" -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$work/wasm" -j"$jobs" >"$work/wasm-build.log" 2>&1 ||
     { tail -n 40 "$work/wasm-build.log" >&2; echo "build-web: the emscripten build failed" >&2; exit 1; }
 
-# The service worker keeps the files under the site's version: a digest of
-# all the others, so that any change installs afresh.
-files=()
-for f in "$root"/web/site/*.html "$root"/web/site/*.js "$root"/web/site/*.webmanifest; do
-    [ "$(basename "$f")" = sw.js ] || files+=("$f")
-done
-files+=("$icon" "$work"/wasm/intro.js "$work"/wasm/intro.wasm "$work"/wasm/sound.wasm)
-version=$(cat "${files[@]}" | sha256sum | cut -c1-16)
-site_name() { local name; name=$(basename "$1"); [ "$name" != mirax-icon.png ] || name=icon.png; echo "$name"; }
-names=()
-for f in "${files[@]}"; do names+=("$(site_name "$f")"); done
-sed -e "s/@SITE_VERSION@/$version/" -e "s/@SITE_FILES@/${names[*]}/" "$root/web/site/sw.js" >"$work/sw.js"
-files+=("$work/sw.js")
+# The page's modules go as one script, page.js, bundled and minified by
+# esbuild (web/tests' package, at the version its lock file holds); the
+# worklet and the service worker are minified on their own.
+site_src=$root/web/site
+bundle() { "$esbuild" --log-level=warning --minify --charset=utf8 "$@"; }
+mkdir -p "$out" "$work/scripts"
+bundle --bundle --format=esm "$site_src/page.js" --outfile="$work/scripts/page.js"
+bundle "$site_src/sound-worklet.js" --outfile="$work/scripts/sound-worklet.js"
+bundle "$site_src/sw.js" --outfile="$work/sw.js"
+files=("$site_src/index.html" "$site_src/manifest.webmanifest" "$work/scripts/page.js" "$work/scripts/sound-worklet.js"
+    "${icons[@]}" "$work"/wasm/intro.js "$work"/wasm/intro.wasm "$work"/wasm/sound.wasm)
+# The icons as the manifest names them: icon.png (256 px, the desktop's),
+# icon-512.png and icon-maskable.png.
+site_name() { local name; name=$(basename "$1"); echo "${name#mirax-}"; }
 # Each file is put in place whole: written under a temporary name, renamed.
-# The page's own scripts go without their whole-line comments, which are
-# for the reader of the sources (a quarter of their gzipped size).
-mkdir -p "$out"
+names=()
 for f in "${files[@]}"; do
     name=$(site_name "$f")
-    case $f in
-        "$root"/web/site/*.js | "$work"/sw.js) sed -E '/^[[:space:]]*\/\/( |$)/d' "$f" >"$out/$name.part" ;;
-        *) cp "$f" "$out/$name.part" ;;
-    esac
+    names+=("$name")
+    cp "$f" "$out/$name.part"
     mv "$out/$name.part" "$out/$name"
 done
+# Last, the service worker with the digest of each file in place (a server
+# copied in this order never offers a version before its files).
+node "$root/web/make_sw.mjs" "$work/sw.js" "$out" "${names[@]}"
 echo "build-web: site in $out" >&2

@@ -37,7 +37,8 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # The web checks drive both browsers through puppeteer-core, at the version the
-# lock file holds (it downloads no browser).
+# lock file holds (it downloads no browser); the same packages hold the
+# site's bundler (esbuild) and ESLint.
 tests=$root/web/tests
 if [ ! -f "$tests/node_modules/.package-lock.json" ] ||
    [ "$tests/package-lock.json" -nt "$tests/node_modules/.package-lock.json" ]; then

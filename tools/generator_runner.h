@@ -18,11 +18,12 @@ namespace generator {
 using Arguments = std::vector<std::string>;
 
 // Runs `work` on the arguments after the program's name when there are
-// `count` of them, and returns 0. Otherwise prints "usage: USAGE" and
-// returns 2; a Failure from the work is printed as it is ("PATH:LINE:
-// WHAT") on standard error, and the status is 1.
-inline int run(int argc, char** argv, const char* usage, int count, const std::function<void(const Arguments&)>& work) {
-    if (argc != count + 1) {
+// `min_count` to `max_count` of them, and returns 0. Otherwise prints
+// "usage: USAGE" and returns 2; a Failure from the work is printed as it is
+// ("PATH:LINE: WHAT") on standard error, and the status is 1.
+inline int run(int argc, char** argv, const char* usage, int min_count, int max_count,
+               const std::function<void(const Arguments&)>& work) {
+    if (argc < min_count + 1 || argc > max_count + 1) {
         std::fprintf(stderr, "usage: %s\n", usage);
         return 2;
     }
@@ -33,6 +34,11 @@ inline int run(int argc, char** argv, const char* usage, int count, const std::f
         return 1;
     }
     return 0;
+}
+
+// The same for exactly `count` arguments.
+inline int run(int argc, char** argv, const char* usage, int count, const std::function<void(const Arguments&)>& work) {
+    return run(argc, argv, usage, count, count, work);
 }
 
 // Writes `text` to `path` through the one replace-by-rename writer; throws

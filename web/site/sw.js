@@ -1,16 +1,49 @@
 // Keeps the site's files, so that a page visited once runs without the
-// network. The build writes the site's version (a digest of its files) and
-// the names of its files, space-separated, in place of the markers below,
-// so a changed site installs afresh and the previous copy is dropped once
-// the new one is active.
+// network, and never a mix of two versions of them. The build
+// (web/make_sw.mjs) writes the site's version and each file's SHA-256 in
+// place of the markers below. A version is installed only when every file
+// fetched matches its digest: a server still half way through a deploy
+// (this sw.js new, other files old) fails the install, and the browser
+// tries again at a later visit, while the version before stays whole.
+// Once a new version is active, the older ones' copies are dropped.
 const VERSION = '@SITE_VERSION@';
+const FILES = JSON.parse('@SITE_FILES@');
 const CACHE = `mirax-${VERSION}`;
-const FILES = ['./', ...'@SITE_FILES@'.split(' ')];
+// The page is kept under the site's folder, whatever its name in the URL.
+const PAGE = './';
+
+const hex = (digest) => Array.from(new Uint8Array(digest), (byte) => byte.toString(16).padStart(2, '0')).join('');
+
+// The file `name` as the version has it. The browser's HTTP cache is asked
+// first, so that what the page itself has just fetched on its first visit
+// is not fetched again; a copy that does not match (an older one kept
+// there) is fetched afresh from the server once.
+async function fetchChecked(name, digest) {
+  let found = 'nothing';
+  for (const cache of ['default', 'reload']) {
+    const response = await fetch(name, { cache });
+    if (!response.ok) {
+      found = `HTTP ${response.status}`;
+      continue;
+    }
+    const body = await response.arrayBuffer();
+    if (hex(await crypto.subtle.digest('SHA-256', body)) === digest) {
+      return new Response(body, { headers: { 'Content-Type': response.headers.get('Content-Type') || '' } });
+    }
+    found = 'other content';
+  }
+  throw new Error(`${name} is not version ${VERSION}'s (${found})`);
+}
 
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(CACHE)
-    .then((cache) => cache.addAll(FILES.map((file) => new Request(file, { cache: 'reload' }))))
-    .then(() => self.skipWaiting()));
+  event.waitUntil((async () => {
+    const names = Object.keys(FILES);
+    const responses = await Promise.all(names.map((name) => fetchChecked(name, FILES[name])));
+    await caches.delete(CACHE);
+    const cache = await caches.open(CACHE);
+    await Promise.all(names.map((name, i) => cache.put(name, responses[i])));
+    await self.skipWaiting();
+  })());
 });
 
 self.addEventListener('activate', (event) => {
@@ -20,11 +53,16 @@ self.addEventListener('activate', (event) => {
     .then(() => self.clients.claim()));
 });
 
-// The kept copy first (index.html whatever its query, as in ?frame=N), the
-// network for anything else.
+// The kept copy first, the network for anything else. A navigation to the
+// site's folder or its index.html, whatever its query (as in ?frame=N),
+// is the page.
 self.addEventListener('fetch', (event) => {
-  if (event.request.method !== 'GET') return;
+  const { request } = event;
+  if (request.method !== 'GET') return;
+  const path = new URL(request.url).pathname;
+  const scope = new URL(self.registration.scope).pathname;
+  const page = request.mode === 'navigate' && (path === scope || path === `${scope}index.html`);
   event.respondWith(caches.open(CACHE)
-    .then((cache) => cache.match(event.request, { ignoreSearch: event.request.mode === 'navigate' }))
-    .then((kept) => kept || fetch(event.request)));
+    .then((cache) => cache.match(page ? PAGE : request))
+    .then((kept) => kept || fetch(request)));
 });

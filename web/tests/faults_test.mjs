@@ -43,7 +43,6 @@ const LOAD_FAULTS = [
   ['page.js', { body: 'empty' }, /did not start/],
   ['page.js', { body: 'half' }, /could not start/],
   ['page.js', { hang: true }, /did not start/],
-  ['loader.js', { status: 404 }, /scripts could not be loaded/],
   ['intro.js', { body: 'empty' }, /intro\.js is empty/],
   ['intro.js', { body: 'half' }, /intro\.js is broken/],
   ['intro.wasm', { status: 500 }, /intro\.wasm could not be loaded \(HTTP 500\)/],

@@ -2,12 +2,14 @@
 // answer with an HTTP error, come back empty or cut short, arrive slowly or
 // never, or be changed; a fault may hold for the first few requests only.
 // cut() ends every connection and refuses new ones, as a network gone.
+// Answers are not to be kept (no-store) unless `cacheControl` says what a
+// static host would, such as 'max-age=600'.
 import { createServer } from 'node:http';
 import { siteFile } from './launch.mjs';
 
 // faults: { 'page.js': { status: 404 } | { body: 'empty' | 'half' | Buffer | (Buffer) => Buffer }
 //           | { hang: true } | { slow: ms between 8 parts }, times: N (default: always) }
-export async function serveFaulty(root, faults = {}) {
+export async function serveFaulty(root, faults = {}, { cacheControl = 'no-store' } = {}) {
   const sockets = new Set();
   const served = new Map();
   const server = createServer((request, response) => {
@@ -22,7 +24,7 @@ export async function serveFaulty(root, faults = {}) {
     served.set(name, count);
     const fault = faults[name];
     const active = fault && (fault.times === undefined || count <= fault.times);
-    const headers = { 'Content-Type': found.type, 'Cache-Control': 'no-store' };
+    const headers = { 'Content-Type': found.type, 'Cache-Control': cacheControl };
     if (active && fault.hang) return; // never answered
     if (active && fault.status) {
       response.writeHead(fault.status, headers).end();

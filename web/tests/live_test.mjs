@@ -75,7 +75,6 @@ test('the live page', async (t) => {
       // slows them with it, and one stall costs a 10 s window its 0.1%. A
       // window that misses is measured once more; the page fails when both
       // do. The audio clock's pace is printed beside each rate.
-      let measured = '';
       for (let attempt = 1; attempt <= 2; ++attempt) {
         const [from, audioFrom] = await page.evaluate(() => window.mirax.clock());
         await sleep(MEASURED_S * 1000);
@@ -83,7 +82,7 @@ test('the live page', async (t) => {
         const timing = (await page.evaluate(() => window.mirax.timing())).filter(([time]) => time >= from);
         const rate = frameRate(timing);
         const audioPace = (audioTo - audioFrom) / ((to - from) / 1000);
-        measured = `${rate.toFixed(4)} fps over ${timing.length} pictures, audio clock at ${audioPace.toFixed(5)} of real time`;
+        const measured = `${rate.toFixed(4)} fps over ${timing.length} pictures, audio clock at ${audioPace.toFixed(5)} of real time`;
         t.diagnostic(`window ${attempt}: ${measured}`);
         if (Math.abs(rate / FRAME_RATE_HZ - 1) < 0.001) break;
         if (attempt === 2) assert.fail(measured);

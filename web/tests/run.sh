@@ -16,6 +16,8 @@ site=$2
 case $mode in
 build)
     command -v emcmake >/dev/null || skip "emscripten is not installed (scripts/install-deps.sh installs it)"
+    [ -x "$here/node_modules/.bin/esbuild" ] ||
+        skip "esbuild is missing (scripts/install-deps.sh runs npm ci in web/tests)"
     rm -rf "$site"
     MIRAX_GENERATED_DIR=$3 MIRAX_WEB_WORK_DIR=$4 "$root/scripts/build-web.sh" "$site"
     ;;

@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# Plays the web page for a long time in headed Chromium and headed Firefox
+# at once, each on a private Xvfb of its own, and once a minute writes the
+# resident memory of every process of each browser, so that one can see
+# whether the memory levels off.
+#
+#   scripts/longrun-web.sh [--minutes N] SITE_DIR OUT_DIR
+#   scripts/longrun-web.sh --report OUT_DIR
+#
+# --minutes (default 150) is how long each page plays. OUT_DIR gets, for
+# each ENGINE, rss-ENGINE.tsv (lines "UNIX_SECONDS PID RSS_KB KIND": KIND
+# is the process's program and, for a browser's helper processes, its
+# type), frames-ENGINE (lines "MILLISECONDS SHOWN" every half second, from
+# web/tests/measure_page.mjs), page-ENGINE.out (the page's state as JSON
+# at the end) and page-ENGINE.err. --report prints, for each engine and
+# kind of process, the summed RSS at the start, after a quarter, at half
+# time and at the end, and its growth an hour over the second half.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+minutes=150
+# How often memory is sampled.
+SAMPLE_S=60
+ENGINES=(chromium firefox)
+
+report() {
+  local out=$1 engine times n
+  for engine in "${ENGINES[@]}"; do
+    [ -f "$out/rss-$engine.tsv" ] || continue
+    echo "$engine (MB; growth in MB an hour over the second half):"
+    times=$(cut -d' ' -f1 "$out/rss-$engine.tsv" | sort -nu)
+    n=$(echo "$times" | grep -c .)
+    [ "$n" -ge 2 ] || { echo "  fewer than two samples"; continue; }
+    awk -v a="$(echo "$times" | sed -n 1p)" -v q="$(echo "$times" | sed -n "$((n / 4 + 1))p")" \
+        -v h="$(echo "$times" | sed -n "$((n / 2 + 1))p")" -v e="$(echo "$times" | sed -n "${n}p")" -v n="$n" '
+      { kb[$1 " " $4] += $3; kinds[$4] = 1 }
+      END {
+        printf "  %-40s %8s %8s %8s %8s %9s\n", "kind", "start", "quarter", "half", "end", "MB/hour"
+        for (k in kinds) {
+          printf "  %-40s %8.1f %8.1f %8.1f %8.1f %9.1f\n", k, kb[a " " k] / 1024, kb[q " " k] / 1024,
+            kb[h " " k] / 1024, kb[e " " k] / 1024, (kb[e " " k] - kb[h " " k]) / 1024 / ((e - h) / 3600)
+          ta += kb[a " " k]; tq += kb[q " " k]; th += kb[h " " k]; te += kb[e " " k]
+        }
+        printf "  %-40s %8.1f %8.1f %8.1f %8.1f %9.1f\n", "all", ta / 1024, tq / 1024, th / 1024, te / 1024,
+          (te - th) / 1024 / ((e - h) / 3600)
+        printf "  %d samples over %.1f minutes\n", n, (e - a) / 60
+      }' "$out/rss-$engine.tsv"
+    [ -f "$out/frames-$engine" ] && awk 'NR == 1 { t0 = $1; f0 = $2 } { t1 = $1; f1 = $2 }
+      END { if (t1 > t0) printf "  frames: %.3f a second over the run\n", (f1 - f0) * 1000 / (t1 - t0) }' "$out/frames-$engine"
+  done
+}
+
+if [ "${1:-}" = --report ]; then
+  [ $# -eq 2 ] || { echo "usage: $0 --report OUT_DIR" >&2; exit 2; }
+  report "$2"
+  exit 0
+fi
+if [ "${1:-}" = --minutes ]; then
+  [[ ${2:-} =~ ^[0-9]+$ ]] || { echo "longrun-web: --minutes takes a whole number" >&2; exit 2; }
+  minutes=$2
+  shift 2
+fi
+[ $# -eq 2 ] || { echo "usage: $0 [--minutes N] SITE_DIR OUT_DIR | --report OUT_DIR" >&2; exit 2; }
+site=$(cd "$1" && pwd)
+mkdir -p "$2"
+out=$(cd "$2" && pwd)
+[ -f "$site/index.html" ] || { echo "longrun-web: no site in $site (scripts/build-web.sh $site)" >&2; exit 1; }
+[ -d "$root/web/tests/node_modules/puppeteer-core" ] ||
+  { echo "longrun-web: run scripts/install-deps.sh (node packages of web/tests)" >&2; exit 1; }
+source "$root/scripts/lib/work_account.sh"
+
+work=$(mktemp -d)
+pids=()
+servers=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  for pid in "${servers[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+source "$root/tests/e2e/lib/xvfb.sh"
+seconds=$((minutes * 60))
+for engine in "${ENGINES[@]}"; do
+  start_xvfb 330 370 1280x1000
+  servers+=("$xvfb_pid")
+  : >"$out/rss-$engine.tsv"
+  rm -f "$out/frames-$engine"
+  (cd "$root/web/tests" && exec node measure_page.mjs "$engine" "$site" "$seconds" "$work/$engine.pid" \
+    "$out/frames-$engine" 960 720 1) >"$out/page-$engine.out" 2>"$out/page-$engine.err" &
+  pids+=($!)
+done
+for engine in "${ENGINES[@]}"; do
+  for _ in $(seq 300); do [ -s "$work/$engine.pid" ] && break; sleep 0.1; done
+  [ -s "$work/$engine.pid" ] || { cat "$out/page-$engine.err" >&2; echo "longrun-web: $engine did not start" >&2; exit 1; }
+done
+
+# sample ENGINE: one line per process of the browser, its helpers found
+# as descendants and (Chromium's) by the profile folder.
+sample() {
+  local engine=$1 browser profile now
+  read -r browser profile <"$work/$engine.pid"
+  now=$(date +%s)
+  { process_tree "$browser"; [ -z "$profile" ] || pgrep -f -- "$profile" || true; } | sort -un |
+    while read -r pid; do
+      ps -o rss=,args= -p "$pid" 2>/dev/null | awk -v t="$now" -v p="$pid" '{
+        kind = $2; sub(".*/", "", kind)
+        for (i = 3; i <= NF; ++i) {
+          if ($i ~ /^--type=/) { sub("--type=", "", $i); kind = kind ":" $i }
+          if ($i ~ /^--utility-sub-type=/) { sub("--utility-sub-type=", "", $i); kind = kind ":" $i }
+          if ($i == "-contentproc" && i < NF) { kind = kind ":" $NF }
+        }
+        print t, p, $1, kind }'
+    done >>"$out/rss-$engine.tsv"
+}
+# A page that ends early is reported, and the other goes on.
+status=0
+ended=()
+end=$(($(date +%s) + seconds))
+while [ "$(date +%s)" -lt "$end" ]; do
+  for i in "${!ENGINES[@]}"; do
+    engine=${ENGINES[$i]}
+    [ -z "${ended[$i]:-}" ] || continue
+    if ! kill -0 "${pids[$i]}" 2>/dev/null; then
+      ended[$i]=1
+      status=1
+      cat "$out/page-$engine.err" >&2
+      echo "longrun-web: $engine's page ended early, at $(date -u '+%H:%M UTC')" >&2
+      continue
+    fi
+    sample "$engine"
+  done
+  [ ${#ended[@]} -lt ${#ENGINES[@]} ] || break
+  sleep "$SAMPLE_S"
+done
+for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+pids=()
+report "$out"
+exit "$status"
