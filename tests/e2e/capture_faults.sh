@@ -62,6 +62,11 @@ expect 0 "" --frames 3 --wav /dev/null --vgm /dev/null
 [ -c /dev/null ] || fail "/dev/null is no longer a character device"
 if [ -w /dev/full ]; then
     expect 1 "cannot write /dev/full: No space left on device" --frames 3 --wav /dev/full
+    # A help text that never reached its reader is a failure too.
+    err=$("$capture" --help 2>&1 > /dev/full)
+    rc=$?
+    [ "$rc" -eq 1 ] && [[ $err == "mirax-capture: cannot write to standard output: No space left on device" ]] ||
+        fail "--help > /dev/full: status $rc, message: $err"
 fi
 mkfifo "$work/fifo"
 cat "$work/fifo" > "$work/from-fifo" &
