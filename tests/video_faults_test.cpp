@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "apps/capture/video_encoder.h"
+#include "files/exit_cleanup.h"
 #include "tests/scratch_dir.h"
 
 namespace mirax {
@@ -31,6 +32,10 @@ void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.mode; }
 
 class VideoFaults : public ::testing::TestWithParam<FaultCase> {
 protected:
+    // As mirax-capture does before it starts ffmpeg: a fake that ends early
+    // must come back as an error (SIGPIPE ignored), not end the test.
+    static void SetUpTestSuite() { install_exit_cleanup(); }
+
     ScratchDir scratch_{"mirax-video"};
     const fs::path& dir_ = scratch_.path();
 };

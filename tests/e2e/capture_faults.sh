@@ -75,6 +75,12 @@ expect 0 "" --frames 3 --wav "$work/fifo"
 wait "$reader"
 [ -p "$work/fifo" ] || fail "the FIFO was replaced"
 [ "$(head -c 4 "$work/from-fifo")" = RIFF ] || fail "the FIFO's reader got no WAV"
+# A reader that goes away: the write fails (EPIPE) and is reported, rather
+# than SIGPIPE ending the capture. 300 frames' WAV is more than a pipe holds.
+(: < "$work/fifo") &
+reader=$!
+expect 1 "cannot write $work/fifo: Broken pipe" --frames 300 --wav "$work/fifo"
+wait "$reader"
 echo old > "$work/pointed.vgm"
 ln -s pointed.vgm "$work/link.vgm"
 expect 0 "" --frames 3 --vgm "$work/link.vgm"
