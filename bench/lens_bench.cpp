@@ -23,7 +23,7 @@ struct LensBench : ShadowFrameMachine {
 void BM_DrawLensMiddle(benchmark::State& state) {
     LensBench b;
     for (auto _ : state) {
-        draw_lens(b.canvas, 135, 75);
+        draw_lens(b.pc, b.canvas, 135, 75);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * LENS_ROWS * LENS_COLUMNS);
@@ -34,7 +34,7 @@ BENCHMARK(BM_DrawLensMiddle);
 void BM_DrawLensTopEdge(benchmark::State& state) {
     LensBench b;
     for (auto _ : state) {
-        draw_lens(b.canvas, 142, -1);
+        draw_lens(b.pc, b.canvas, 142, -1);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * (LENS_ROWS - 1) * LENS_COLUMNS);
@@ -46,7 +46,7 @@ void BM_LensStep(benchmark::State& state) {
     LensBench b;
     Lens lens;
     for (auto _ : state) {
-        lens_step(lens, b.canvas);
+        lens_step(b.pc, lens, b.canvas);
         benchmark::ClobberMemory();
     }
 }

@@ -27,7 +27,7 @@ void BM_BuildScene(benchmark::State& state) {
     ShadowFrameMachine machine;
     PaletteBuffer palette = INITIAL_PALETTE;
     for (auto _ : state) {
-        build_scene(machine.canvas, palette);
+        build_scene(machine.pc, machine.canvas, palette);
         benchmark::ClobberMemory();
     }
 }

@@ -15,7 +15,7 @@ using namespace mirax;
 void BM_DrawGlyph(benchmark::State& state) {
     ShadowFrameMachine b;
     for (auto _ : state) {
-        draw_glyph(b.glyphs, b.canvas, 'W', 70, 64 * SCREEN_WIDTH + 100);
+        draw_glyph(b.pc, b.glyphs, b.canvas, 'W', 70, 64 * SCREEN_WIDTH + 100);
         benchmark::ClobberMemory();
     }
 }
@@ -27,12 +27,12 @@ void BM_MeltSweepStep(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         for (uint16_t y = 84; y < 90; ++y)
-            for (uint16_t x = 2; x <= 317; ++x) plot(b.canvas, uint16_t(y * SCREEN_WIDTH + x), 66);
+            for (uint16_t x = 2; x <= 317; ++x) plot(b.pc, b.canvas, uint16_t(y * SCREEN_WIDTH + x), 66);
         PageMelt melt;
         melt.melt_flag = 1;
         melt.melt_counter = 99;  // the next step sweeps rows 84..89
         state.ResumeTiming();
-        melt_step(melt, b.canvas);
+        melt_step(b.pc, melt, b.canvas);
         benchmark::ClobberMemory();
     }
 }
@@ -45,7 +45,7 @@ void BM_TextPass(benchmark::State& state) {
         TextWriter writer;
         PageMelt melt;
         for (uint32_t frame = 0; frame < AD_TEXT_PASS_FRAMES; ++frame) {
-            type_or_melt(writer, b.glyphs, b.canvas, melt);
+            type_or_melt(b.pc, writer, b.glyphs, b.canvas, melt);
         }
         benchmark::ClobberMemory();
     }

@@ -121,7 +121,12 @@ void install_exit_cleanup() {
         action.sa_flags = SA_RESETHAND;
         ::sigaction(signal_number, &action, nullptr);
     }
+    // Process-wide: a file size limit makes a write fail with EFBIG, and a
+    // pipe whose reader has gone (a child that ended early, a FIFO's
+    // reader) makes it fail with EPIPE; both are reported, with the
+    // temporaries removed, instead of ending the process where it stands.
     ::signal(SIGXFSZ, SIG_IGN);
+    ::signal(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace mirax

@@ -44,8 +44,10 @@ private:
 // Installs handlers for SIGINT, SIGTERM and SIGHUP that kill and reap the
 // remembered children, remove the remembered files and then end the
 // process by the same signal (so the shell sees the conventional status
-// 128+N), and ignores SIGXFSZ so that a file size limit makes a write
-// fail with EFBIG, which is reported, instead of killing the process.
+// 128+N). It also ignores SIGXFSZ and SIGPIPE, for the whole process: a
+// file size limit then makes a write fail with EFBIG, and a pipe whose
+// reader has gone (a child ended early, a FIFO's reader) with EPIPE, which
+// are reported, instead of killing the process with its temporaries left.
 void install_exit_cleanup();
 
 }  // namespace mirax

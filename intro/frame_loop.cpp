@@ -12,8 +12,8 @@ void run_frames(Pc& pc, Intro& intro) {
     for (;;) {
         wait_retrace(pc);
         upload_palette(pc, intro.palette, PALETTE_BYTES_PER_FRAME);
-        lens_step(intro.lens, intro.canvas);
-        type_or_melt(intro.text, intro.glyphs, intro.canvas, intro.melt);
+        lens_step(pc, intro.lens, intro.canvas);
+        type_or_melt(pc, intro.text, intro.glyphs, intro.canvas, intro.melt);
         animate_grid(intro.grid, intro.palette);
         sequencer_tick(intro.sequencer, pc, intro.palette);
         if (read_key_port(pc) == ESC_MAKE_CODE) return;

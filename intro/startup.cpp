@@ -29,7 +29,6 @@ uint8_t intro_main(Pc& pc, Intro& intro) {
     intro.glyphs.font_pointer = FONT;
     uint16_t shadow_segment = 0;
     if (!alloc_block(pc, SHADOW_FRAME_PARAGRAPHS, &shadow_segment)) return show_exit_screen(pc);
-    intro.canvas.pc = &pc;
     intro.canvas.shadow_segment = shadow_segment;
 
     // Instruments into channels 0..7, each keyed off, waveform select on: what the tune needs.
@@ -40,7 +39,7 @@ uint8_t intro_main(Pc& pc, Intro& intro) {
     fm_reset(pc);
     set_irq_mask(pc, IRQ_MASK_RUNNING);
     set_video_mode(pc, VIDEO_MODE_13H);
-    build_scene(intro.canvas, intro.palette);
+    build_scene(pc, intro.canvas, intro.palette);
     run_frames(pc, intro);
 
     // Every line open; the mask found at start was never saved.

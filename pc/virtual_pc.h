@@ -128,7 +128,7 @@ struct Pc {
     uint16_t load_flags(uint16_t flags);
     void set_mode(uint8_t mode);
     void set_cursor(uint8_t row, uint8_t column);
-    bool allocate(uint16_t paragraphs, uint16_t* segment);
+    [[nodiscard]] bool allocate(uint16_t paragraphs, uint16_t* segment);
     void free(uint16_t segment);
     void exit(uint8_t code);
 

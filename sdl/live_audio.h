@@ -34,7 +34,7 @@ public:
     // Opens the default device; each write is played at its frame's time
     // on `clock`. Without a device the intro runs on silently: this says
     // so once on standard error and returns false.
-    bool open(const FrameClock& clock);
+    [[nodiscard]] bool open(const FrameClock& clock);
     void close();
 
     void on_opl_write(uint32_t frame, uint8_t reg, uint8_t value) override;

@@ -16,6 +16,9 @@ struct SDL_Window;
 
 namespace mirax {
 
+// Xlib's error handler is the process's, so at most one guard holds it at a
+// time: while one is installed, another's install() does nothing and that
+// guard reports no window gone.
 class WindowGuard {
 public:
     WindowGuard() = default;
@@ -38,7 +41,7 @@ public:
     void release();
 
 private:
-    bool installed_ = false;
+    bool installed_ = false;  // this guard holds the process's error handler
     uint64_t window_ = 0;  // the X window id while guarding it
 };
 

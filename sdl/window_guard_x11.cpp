@@ -10,9 +10,14 @@ namespace mirax {
 
 namespace {
 
-// Xlib keeps one error handler per process and calls it with no context,
-// so the window it guards and what became of it are the process's too:
-// there is one player window.
+// Process-wide, by Xlib's design: it keeps one error handler per process
+// and calls it with no context, so the window the handler guards, what
+// became of it, GLX's first error code and the handler before the guard's
+// belong to the process, not to a WindowGuard. One guard at a time holds
+// them (`holder`); install() on another while one holds them leaves it out,
+// so a second guard guards nothing and cannot overwrite the first's window
+// or the handler it must put back.
+std::atomic<const WindowGuard*> holder{nullptr};
 std::atomic<uint64_t> guarded_window{0};
 std::atomic<bool> window_gone{false};
 // The first error code of the GLX extension, or -1 without it: when SDL
@@ -22,18 +27,18 @@ std::atomic<int> glx_error_base{-1};
 XErrorHandler handler_before = nullptr;
 
 // GLX's error codes about a drawable or window, counted from its first.
-constexpr int kGlxBadDrawable = 2;
-constexpr int kGlxBadCurrentWindow = 5;
-constexpr int kGlxBadCurrentDrawable = 11;
-constexpr int kGlxBadWindow = 12;
+constexpr int GLX_BAD_DRAWABLE = 2;
+constexpr int GLX_BAD_CURRENT_WINDOW = 5;
+constexpr int GLX_BAD_CURRENT_DRAWABLE = 11;
+constexpr int GLX_BAD_WINDOW = 12;
 
 bool says_window_gone(int error_code) {
     if (error_code == BadWindow || error_code == BadDrawable) return true;
     const int glx = glx_error_base.load();
     if (glx < 0) return false;
     const int code = error_code - glx;
-    return code == kGlxBadDrawable || code == kGlxBadCurrentWindow || code == kGlxBadCurrentDrawable ||
-           code == kGlxBadWindow;
+    return code == GLX_BAD_DRAWABLE || code == GLX_BAD_CURRENT_WINDOW || code == GLX_BAD_CURRENT_DRAWABLE ||
+           code == GLX_BAD_WINDOW;
 }
 
 // An error about the guarded window means it is gone; any other error
@@ -51,6 +56,8 @@ int on_x_error(::Display* display, XErrorEvent* error) {
 
 void WindowGuard::install() {
     if (installed_) return;
+    const WindowGuard* none = nullptr;
+    if (!holder.compare_exchange_strong(none, this)) return;  // another guard holds the handler
     window_gone = false;
     handler_before = XSetErrorHandler(on_x_error);
     installed_ = true;
@@ -85,6 +92,7 @@ void WindowGuard::release() {
     guarded_window = 0;
     window_ = 0;
     installed_ = false;
+    holder = nullptr;
 }
 
 }  // namespace mirax

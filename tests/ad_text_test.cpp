@@ -129,7 +129,7 @@ TEST(AdText, OnePassTypesEightPagesOnAndOffTheGrid) {
         ++frame;
         const uint8_t melting = melt.melt_flag;
         const uint8_t slot_before = writer.slot_number;
-        type_or_melt(writer, bench.glyphs, bench.canvas, melt);
+        type_or_melt(bench.pc, writer, bench.glyphs, bench.canvas, melt);
         if (melting == 0 && slot_before == 4) {
             ++fetches;
             if (writer.text_index == 1) {

@@ -19,6 +19,7 @@
 #include "sound/stereo_mix.h"
 #include "sound/vgm_file.h"
 #include "sound/wav_file.h"
+#include "tests/scratch_dir.h"
 
 namespace mirax {
 namespace {
@@ -29,18 +30,6 @@ const std::vector<OplFrameWrite> TWO_NOTES = {
     {0, 0x60, 0xF2}, {0, 0x63, 0xF2}, {0, 0x80, 0x74}, {0, 0x83, 0x74}, {0, 0xC0, 0x06},
     {1, 0xA0, 0x6B}, {1, 0xB0, 0x31}, {40, 0xB0, 0x11}, {41, 0xA0, 0x98}, {41, 0xB0, 0x32},
     {250, 0xB0, 0x12}, {251, 0xE3, 0x01}, {251, 0xB0, 0x2E},
-};
-
-class TempDir {
-public:
-    TempDir() : path_(std::filesystem::temp_directory_path() / ("mirax-audio-" + std::to_string(getpid()))) {
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    std::string file(const char* name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
 };
 
 // AdPlug's own VGM player into Nuked OPL3 at 44100 Hz: rate / refresh
@@ -87,35 +76,35 @@ void expect_same_samples(const std::vector<int16_t>& ours, const std::vector<int
 }
 
 TEST(AdplugAgrees, ItsVgmPlayerSoundsOurVgmLikeOurWav) {
-    TempDir dir;
+    const ScratchDir dir("mirax-audio");
     auto chip = make_opl_chip("nuked", 44100);
-    ASSERT_EQ(write_opl_wav(dir.file("t.wav"), *chip, TWO_NOTES, 300, 44100), "");
+    ASSERT_EQ(write_opl_wav(dir.at("t.wav"), *chip, TWO_NOTES, 300, 44100), "");
     VgmFile vgm = build_vgm(TWO_NOTES, 300, 120);
-    ASSERT_EQ(write_file_replacing(dir.file("t.vgm"), vgm.bytes), "");
-    std::vector<int16_t> ours = read_wav(dir.file("t.wav"));
+    ASSERT_EQ(write_file_replacing(dir.at("t.vgm"), vgm.bytes), "");
+    std::vector<int16_t> ours = read_wav(dir.at("t.wav"));
     EXPECT_GT(energy(ours), 1000000) << "the fixture should sound";
-    expect_same_samples(ours, play_with_adplug(dir.file("t.vgm")));
+    expect_same_samples(ours, play_with_adplug(dir.at("t.vgm")));
 }
 
 TEST(AdplugAgrees, OnTheFilesOfMiraxCapture) {
-    TempDir dir;
+    const ScratchDir dir("mirax-audio");
     const uint32_t frames = 600;
-    ASSERT_EQ(run_capture("--frames 600 --rate 44100 --wav " + dir.file("t.wav") + " --vgm " + dir.file("t.vgm")), 0);
+    ASSERT_EQ(run_capture("--frames 600 --rate 44100 --wav " + dir.at("t.wav") + " --vgm " + dir.at("t.vgm")), 0);
     int rate = 0;
-    std::vector<int16_t> ours = read_wav(dir.file("t.wav"), &rate);
+    std::vector<int16_t> ours = read_wav(dir.at("t.wav"), &rate);
     EXPECT_EQ(rate, 44100);
     EXPECT_EQ(ours.size(), sample_of_frame(frames + 1, 44100));
-    expect_same_samples(ours, play_with_adplug(dir.file("t.vgm")));
+    expect_same_samples(ours, play_with_adplug(dir.at("t.vgm")));
 }
 
 // The capture's VGM against the writes the virtual PC reported in the same
 // run: nothing lost, each at its frame; the tune's second pass repeats its
 // first, and the loop begins where that pass does.
 TEST(CaptureVgm, HoldsEveryWriteOfTheRunAndLoopsAtTheSecondPass) {
-    TempDir dir;
+    const ScratchDir dir("mirax-audio");
     const uint32_t frames = 2 * 4096 + 1;
-    ASSERT_EQ(run_capture("--frames 8193 --vgm " + dir.file("t.vgm")), 0);
-    std::vector<uint8_t> file = read_bytes(dir.file("t.vgm"));
+    ASSERT_EQ(run_capture("--frames 8193 --vgm " + dir.at("t.vgm")), 0);
+    std::vector<uint8_t> file = read_bytes(dir.at("t.vgm"));
     std::vector<VgmCommand> commands = parse_vgm_commands(file);
 
     Pc pc;

@@ -174,9 +174,9 @@ TEST_P(LensPositions, FrameDrawsTheWindowWhereTheBounceHasIt) {
     const FrameCase& want = GetParam();
     fill_pattern();
     Lens lens;
-    for (int f = 1; f < want.frame; ++f) lens_step(lens, machine_.canvas);
+    for (int f = 1; f < want.frame; ++f) lens_step(machine_.pc, lens, machine_.canvas);
     fill_screen(0xFF);
-    lens_step(lens, machine_.canvas);
+    lens_step(machine_.pc, lens, machine_.canvas);
     EXPECT_EQ(lens.lens_x, want.lens_x);
     EXPECT_EQ(lens.lens_x_step, want.lens_x_step);
     EXPECT_EQ(lens.lens_y, want.lens_y);
@@ -227,7 +227,7 @@ TEST_F(LensFixture, SourcesCarryAcrossSidesAndWrapAroundThePicture) {
         uint16_t source = uint16_t(k.source_row * 320 + k.source_column);
         set_shadow(source, MARK);
         fill_screen(0);
-        draw_lens(machine_.canvas, k.x, k.top);
+        draw_lens(machine_.pc, machine_.canvas, k.x, k.top);
         EXPECT_EQ(screen()[(k.top + k.r) * 320 + k.x + k.c], MARK);
         set_shadow(source, 0);
     }
@@ -242,7 +242,7 @@ TEST_F(LensFixture, SourcePastTheShadowFrameShowsThePictureBeneath) {
     // Window at column 100, top row -1: cell (4, 24) lies on screen row 3,
     // its entry -1600 points 516 bytes before the picture (offset 65020).
     ASSERT_EQ(entry(4, 24), -1600);
-    draw_lens(machine_.canvas, 100, -1);
+    draw_lens(machine_.pc, machine_.canvas, 100, -1);
     int shown = 0;
     for (int r = 1; r < LENS_ROWS; ++r) {
         for (int c = 0; c < LENS_COLUMNS; ++c) {
@@ -268,9 +268,9 @@ TEST_F(LensFixture, MovingWindowLeavesNoTrace) {
     for (const Move& m : moves) {
         SCOPED_TRACE(m.what);
         copy_shadow_to_screen();
-        draw_lens(machine_.canvas, 120, 70);
+        draw_lens(machine_.pc, machine_.canvas, 120, 70);
         ASSERT_FALSE(no_trace_outside(0, 200 + 1));  // the disc changed the picture
-        draw_lens(machine_.canvas, int16_t(120 + m.dx), int16_t(70 + m.dtop));
+        draw_lens(machine_.pc, machine_.canvas, int16_t(120 + m.dx), int16_t(70 + m.dtop));
         EXPECT_TRUE(no_trace_outside(120 + m.dx, 70 + m.dtop));
     }
 }
@@ -282,7 +282,7 @@ TEST_F(LensFixture, FullCycleStaysInsideTheShadowFrameAndLeavesNoTrace) {
     copy_shadow_to_screen();
     Lens lens;
     for (int frame = 1; frame <= 36180; ++frame) {
-        lens_step(lens, machine_.canvas);
+        lens_step(machine_.pc, lens, machine_.canvas);
         ASSERT_TRUE(no_trace_outside(lens.lens_x, lens.lens_y >> 2)) << "frame " << frame;
         ASSERT_GE(lens.lens_x, 0);
         ASSERT_LE(lens.lens_x, 270);

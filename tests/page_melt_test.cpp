@@ -15,8 +15,8 @@ namespace mirax {
 namespace {
 
 // Runs melt steps until the counter reaches `counter`.
-void melt_until(PageMelt& melt, const ShadowFrameMachine& bench, int16_t counter) {
-    while (melt.melt_counter < counter) melt_step(melt, bench.canvas);
+void melt_until(PageMelt& melt, ShadowFrameMachine& bench, int16_t counter) {
+    while (melt.melt_counter < counter) melt_step(bench.pc, melt, bench.canvas);
 }
 
 TEST(PageMelt, HoldsSweepsRowsFortyEightToOneFortySixAndEnds) {
@@ -29,7 +29,7 @@ TEST(PageMelt, HoldsSweepsRowsFortyEightToOneFortySixAndEnds) {
     melt_until(melt, bench, 63);
     for (uint32_t i = 0; i < SCREEN_BYTES; ++i) ASSERT_EQ(bench.shadow()[i], 66) << "hold, offset " << i;
 
-    melt_step(melt, bench.canvas);  // counter 64: rows 48..53
+    melt_step(bench.pc, melt, bench.canvas);  // counter 64: rows 48..53
     EXPECT_EQ(bench.shadow_at(2, 48), 67);
     EXPECT_EQ(bench.shadow_at(317, 53), 67);
     EXPECT_EQ(bench.shadow_at(2, 47), 66);
@@ -41,7 +41,7 @@ TEST(PageMelt, HoldsSweepsRowsFortyEightToOneFortySixAndEnds) {
     EXPECT_EQ(melt.melt_flag, 1);
     uint8_t before_end[SCREEN_BYTES];
     for (uint32_t i = 0; i < SCREEN_BYTES; ++i) before_end[i] = bench.shadow()[i];
-    melt_step(melt, bench.canvas);  // counter 158: ends, draws nothing
+    melt_step(bench.pc, melt, bench.canvas);  // counter 158: ends, draws nothing
     EXPECT_EQ(melt.melt_flag, 0);
     EXPECT_EQ(melt.melt_counter, 158);
     for (uint32_t i = 0; i < SCREEN_BYTES; ++i) ASSERT_EQ(bench.shadow()[i], before_end[i]) << i;
@@ -77,7 +77,7 @@ TEST(PageMelt, OnePassStepsTheTextRampAndLeavesEverythingElse) {
         bench.put(x, y, c.before);
         // The screen differs where the lens would lie; the melt must read
         // the ShadowFrame and write only the pixels it changes.
-        screen_pixel(bench.canvas, static_cast<uint16_t>(y * SCREEN_WIDTH + x), 250);
+        screen_pixel(bench.pc, static_cast<uint16_t>(y * SCREEN_WIDTH + x), 250);
         x += 11;
     }
     PageMelt melt;

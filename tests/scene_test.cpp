@@ -55,7 +55,7 @@ struct SceneFixture : ShadowFrameMachine {
             pc.write(canvas.shadow_segment, i, UNTOUCHED);
         }
         pc.clear_port_trace();
-        build_scene(canvas, palette);
+        build_scene(pc, canvas, palette);
     }
 };
 

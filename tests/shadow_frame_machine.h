@@ -21,7 +21,6 @@ struct ShadowFrameMachine {
     explicit ShadowFrameMachine(const PcConfig& config = PcConfig{}) : pc(config) {
         if (!pc.allocate(SHADOW_FRAME_PARAGRAPHS, &canvas.shadow_segment))
             throw std::runtime_error("the virtual PC has no room for the ShadowFrame");
-        canvas.pc = &pc;
     }
     ShadowFrameMachine(const ShadowFrameMachine&) = delete;
     ShadowFrameMachine& operator=(const ShadowFrameMachine&) = delete;
@@ -32,7 +31,7 @@ struct ShadowFrameMachine {
     uint8_t shadow_at(uint16_t x, uint16_t y) const { return shadow()[y * SCREEN_WIDTH + x]; }
     // Draws one pixel on the screen and the ShadowFrame, as the intro does.
     void put(uint16_t x, uint16_t y, uint8_t colour) {
-        plot(canvas, static_cast<uint16_t>(y * SCREEN_WIDTH + x), colour);
+        plot(pc, canvas, static_cast<uint16_t>(y * SCREEN_WIDTH + x), colour);
     }
 
     Pc pc;

@@ -15,6 +15,7 @@
 #include "stamper/mz_header.h"
 #include "stamper/stamp_file.h"
 #include "stamper/stamp_image.h"
+#include "tests/scratch_dir.h"
 
 namespace mirax {
 namespace {
@@ -184,13 +185,6 @@ private:
 
 class StampFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/hdrstamp-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        path_ = dir_ + "/mirax.exe";
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     void write_file(const Bytes& bytes) {
         std::ofstream out(path_, std::ios::binary);
@@ -201,8 +195,8 @@ protected:
         return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-    std::string dir_;
-    std::string path_;
+    ScratchDir scratch_{"hdrstamp-test"};
+    const std::string path_ = scratch_.at("mirax.exe");
 };
 
 TEST_F(StampFile, StampsAFileThatFits) {

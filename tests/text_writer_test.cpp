@@ -31,7 +31,7 @@ int count_nonzero(const ShadowFrameMachine& bench) {
 TEST(GlyphRenderer, ShadesEveryRunLighterExceptItsRightmostPixel) {
     ShadowFrameMachine bench;
     // "H" has two-pixel stems in columns 1-2 and 5-6 and a bar on rows 6-7.
-    draw_glyph(bench.glyphs, bench.canvas, 'H', 70, at(100, 60));
+    draw_glyph(bench.pc, bench.glyphs, bench.canvas, 'H', 70, at(100, 60));
     EXPECT_EQ(bench.shadow_at(101, 61), 71);
     EXPECT_EQ(bench.shadow_at(102, 61), 70);
     EXPECT_EQ(bench.shadow_at(103, 61), 0);  // clear bit: untouched
@@ -46,7 +46,7 @@ TEST(GlyphRenderer, ColourPlusOneWrapsAndShadingIgnoresThePicture) {
     ShadowFrameMachine bench;
     bench.put(101, 61, 200);
     bench.put(102, 61, 200);
-    draw_glyph(bench.glyphs, bench.canvas, 'H', 255, at(100, 60));
+    draw_glyph(bench.pc, bench.glyphs, bench.canvas, 'H', 255, at(100, 60));
     EXPECT_EQ(bench.shadow_at(101, 61), 0);
     EXPECT_EQ(bench.shadow_at(102, 61), 255);
 }
@@ -59,14 +59,14 @@ TEST(GlyphRenderer, ColumnSevenReadsTheNextGlyphsColumnZero) {
     std::vector<uint8_t> font(FONT, FONT + FONT_BYTES);
     const int u_column0 = ('U' - 0x20) * GLYPH_BYTES;
     ShadowFrameMachine plain;
-    draw_glyph(plain.glyphs, plain.canvas, 'T', 70, at(100, 60));
+    draw_glyph(plain.pc, plain.glyphs, plain.canvas, 'T', 70, at(100, 60));
     EXPECT_EQ(plain.shadow_at(107, 61), 70);
     EXPECT_EQ(plain.shadow_at(106, 61), 71);
     font[u_column0] = 0xFF;
     font[u_column0 + 1] = 0xFF;
     ShadowFrameMachine lit;
     lit.glyphs.font_pointer = font.data();
-    draw_glyph(lit.glyphs, lit.canvas, 'T', 70, at(100, 60));
+    draw_glyph(lit.pc, lit.glyphs, lit.canvas, 'T', 70, at(100, 60));
     EXPECT_EQ(lit.shadow_at(107, 61), 71);
 
     // "Z" is the last glyph: its column 7 (set here) sees the closing word.
@@ -75,29 +75,29 @@ TEST(GlyphRenderer, ColumnSevenReadsTheNextGlyphsColumnZero) {
     font[z_column7 + 1] = 0x40;  // row 1
     ShadowFrameMachine last;
     last.glyphs.font_pointer = font.data();
-    draw_glyph(last.glyphs, last.canvas, 'Z', 70, at(100, 60));
+    draw_glyph(last.pc, last.glyphs, last.canvas, 'Z', 70, at(100, 60));
     EXPECT_EQ(last.shadow_at(107, 61), 70);
 }
 
 TEST(GlyphRenderer, LowerCaseDrawsAsCapitalsAndOtherCodesDrawNothing) {
     for (uint8_t letter = 'a'; letter <= 'z'; ++letter) {
         ShadowFrameMachine lower, upper;
-        draw_glyph(lower.glyphs, lower.canvas, letter, 70, at(50, 70));
-        draw_glyph(upper.glyphs, upper.canvas, static_cast<uint8_t>(letter - 0x20), 70, at(50, 70));
+        draw_glyph(lower.pc, lower.glyphs, lower.canvas, letter, 70, at(50, 70));
+        draw_glyph(upper.pc, upper.glyphs, upper.canvas, static_cast<uint8_t>(letter - 0x20), 70, at(50, 70));
         EXPECT_EQ(std::memcmp(lower.shadow(), upper.shadow(), SCREEN_BYTES), 0) << letter;
         EXPECT_GT(count_nonzero(lower), 0) << letter;
     }
     ShadowFrameMachine bench;
     for (int code = 0; code < 256; ++code) {
         const bool in_font = (code >= 0x20 && code <= 0x5A) || (code >= 0x61 && code <= 0x7A);
-        if (!in_font) draw_glyph(bench.glyphs, bench.canvas, static_cast<uint8_t>(code), 70, at(50, 70));
+        if (!in_font) draw_glyph(bench.pc, bench.glyphs, bench.canvas, static_cast<uint8_t>(code), 70, at(50, 70));
     }
     EXPECT_EQ(count_nonzero(bench), 0);
 }
 
 TEST(GlyphRenderer, DropsPixelsAtOrBeyondTheEndOfTheShadowFrame) {
     ShadowFrameMachine bench;
-    draw_glyph(bench.glyphs, bench.canvas, 'H', 70, at(100, 195));  // rows 195..208
+    draw_glyph(bench.pc, bench.glyphs, bench.canvas, 'H', 70, at(100, 195));  // rows 195..208
     EXPECT_EQ(bench.shadow_at(101, 199), 71);
     EXPECT_EQ(bench.pc.stray_accesses(), 0u);
     for (uint32_t i = SCREEN_BYTES; i < 65536; ++i) ASSERT_EQ(bench.screen()[i], 0) << i;
@@ -110,7 +110,7 @@ struct Typing {
     PageMelt melt;
     explicit Typing(const std::vector<uint8_t>& text) : block(text) { writer.text = block.data(); }
     void steps(int count) {
-        for (int i = 0; i < count; ++i) text_step(writer, bench.glyphs, bench.canvas, melt);
+        for (int i = 0; i < count; ++i) text_step(bench.pc, writer, bench.glyphs, bench.canvas, melt);
     }
     std::vector<uint8_t> block;
 };
@@ -196,7 +196,7 @@ TEST(TextWriter, EveryGlyphCodeTakesAFetchAndACellDrawnOrNot) {
     typing.steps(5 * 6);
     // Only the lower-case letter drew, as a capital.
     ShadowFrameMachine capital;
-    draw_glyph(capital.glyphs, capital.canvas, 'A', 66, at(38, 64));
+    draw_glyph(capital.pc, capital.glyphs, capital.canvas, 'A', 66, at(38, 64));
     EXPECT_EQ(std::memcmp(typing.bench.shadow(), capital.shadow(), SCREEN_BYTES), 0);
 }
 
@@ -232,9 +232,9 @@ TEST(TextWriter, EndOfPageEmptiesTheSlotsWhichThenDrawNothing) {
     // Emptied slots hold code 0 at offset 0 and draw nothing: only the
     // three glyphs are on the picture.
     ShadowFrameMachine expected;
-    draw_glyph(expected.glyphs, expected.canvas, 'H', 66, at(10, 64));
-    draw_glyph(expected.glyphs, expected.canvas, 'A', 66, at(10, 64));
-    draw_glyph(expected.glyphs, expected.canvas, 'B', 66, at(17, 64));
+    draw_glyph(expected.pc, expected.glyphs, expected.canvas, 'H', 66, at(10, 64));
+    draw_glyph(expected.pc, expected.glyphs, expected.canvas, 'A', 66, at(10, 64));
+    draw_glyph(expected.pc, expected.glyphs, expected.canvas, 'B', 66, at(17, 64));
     int pixels = 0;
     for (uint32_t i = 0; i < SCREEN_BYTES; ++i) pixels += expected.shadow()[i] != 0;
     EXPECT_EQ(count_nonzero(typing.bench), pixels);

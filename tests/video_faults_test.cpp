@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "apps/capture/video_encoder.h"
+#include "files/exit_cleanup.h"
+#include "tests/scratch_dir.h"
 
 namespace mirax {
 namespace {
@@ -30,13 +32,12 @@ void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.mode; }
 
 class VideoFaults : public ::testing::TestWithParam<FaultCase> {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "mirax-video-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
+    // As mirax-capture does before it starts ffmpeg: a fake that ends early
+    // must come back as an error (SIGPIPE ignored), not end the test.
+    static void SetUpTestSuite() { install_exit_cleanup(); }
+
+    ScratchDir scratch_{"mirax-video"};
+    const fs::path& dir_ = scratch_.path();
 };
 
 // Frames of 4x4 pixels and their sound, until the encoder fails or all are

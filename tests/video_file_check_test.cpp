@@ -10,6 +10,7 @@
 #include <string>
 
 #include "apps/capture/video_file_check.h"
+#include "tests/scratch_dir.h"
 
 namespace mirax {
 namespace {
@@ -52,9 +53,8 @@ TEST(VideoFileCheck, CompleteFilesPassAndCutOnesAreNamed) {
         {"webm cut short", ".webm", webm(30, 20), "does not end where the file ends"},
         {"webm no header", ".webm", "RIFF....", "no WebM (EBML) header"},
     };
-    std::string pattern = (fs::temp_directory_path() / "mirax-container-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const std::string path = pattern + "/v";
+    const ScratchDir scratch("mirax-container");
+    const std::string path = scratch.at("v");
     for (const ContainerCase& c : cases) {
         std::ofstream(path, std::ios::binary) << c.bytes;
         const std::string error = video_container_error(path, c.extension);
@@ -64,7 +64,6 @@ TEST(VideoFileCheck, CompleteFilesPassAndCutOnesAreNamed) {
             EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
         }
     }
-    fs::remove_all(pattern);
 }
 
 }  // namespace

@@ -123,8 +123,6 @@ std::string ChildProcess::start(const std::string& program, std::vector<std::str
     for (int fd : {input_fd_, second_input_fd_, message_fd_}) {
         if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     }
-    // A child exiting early must show as an error, not kill us.
-    signal(SIGPIPE, SIG_IGN);
     return {};
 }
 

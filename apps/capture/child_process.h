@@ -27,7 +27,10 @@ public:
 
     // Starts `program` with `args` (args[0] is its name). `input`: a pipe on
     // its standard input (else /dev/null); `second_input`: a pipe on
-    // descriptor 3 (else 3 is closed). Returns "" or the error.
+    // descriptor 3 (else 3 is closed). Returns "" or the error. A child that
+    // ends early shows as a failed write to its pipe only where SIGPIPE is
+    // ignored, as install_exit_cleanup (files/exit_cleanup.h) does for the
+    // process; elsewhere the signal ends the process.
     [[nodiscard]] std::string start(const std::string& program, std::vector<std::string> args, bool input, bool second_input);
     // The write ends of the input pipes (non-blocking), or -1.
     int input_fd() const { return input_fd_; }

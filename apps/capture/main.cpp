@@ -17,6 +17,7 @@
 #include "apps/capture/video_recording.h"
 #include "files/exit_cleanup.h"
 #include "files/replace_file.h"
+#include "files/standard_output.h"
 #include "intro/core/services.h"
 #include "intro/intro.h"
 #include "pc/virtual_pc.h"
@@ -186,14 +187,6 @@ bool make_directory(const std::string& dir) {
     return {};
 }
 
-// Standard output must have taken the help text.
-int finish_output(int status) {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "mirax-capture: cannot write to standard output: %s\n", std::strerror(errno));
-        return 1;
-    }
-    return status;
-}
 
 }  // namespace
 
@@ -273,11 +266,11 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         std::fputs(capture_usage(), stdout);
-        return finish_output(0);
+        return finish_standard_output("mirax-capture", 0);
     }
     if (options.version) {
         std::printf("%s\n", capture_version().c_str());
-        return finish_output(0);
+        return finish_standard_output("mirax-capture", 0);
     }
     // What throws on the way (a failed allocation, a thread that cannot
     // start) is an error like any other: reported, with every temporary

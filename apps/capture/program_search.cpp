@@ -7,6 +7,8 @@
 
 namespace mirax {
 
+std::string find_ffmpeg() { return find_program("ffmpeg"); }
+
 std::string find_program(const std::string& name) {
     const char* path = std::getenv("PATH");
     const std::string dirs = path ? path : "/usr/bin:/bin";

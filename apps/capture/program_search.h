@@ -10,4 +10,7 @@ namespace mirax {
 // set; an empty entry is the current directory), or empty.
 std::string find_program(const std::string& name);
 
+// The full path of the ffmpeg program on PATH, or empty.
+std::string find_ffmpeg();
+
 }  // namespace mirax

@@ -27,8 +27,6 @@ constexpr int FAILURE_GRACE_MS = 100;
 
 }  // namespace
 
-std::string find_ffmpeg() { return find_program("ffmpeg"); }
-
 std::string check_video_settings(const VideoSettings& settings) {
     std::string error = video_format_error(settings.path, settings.format, settings.width, settings.height);
     if (!error.empty()) return error;

@@ -21,9 +21,6 @@
 
 namespace mirax {
 
-// The full path of the ffmpeg program on PATH, or empty.
-std::string find_ffmpeg();
-
 // video_format_error, then that ffmpeg is there; returns an empty string or
 // the error, before any work starts.
 [[nodiscard]] std::string check_video_settings(const VideoSettings& settings);

@@ -86,7 +86,8 @@ int run_player() {
     std::atomic<uint64_t> frame0{host_ticks()};
     // The sound follows the same frame clock as the picture.
     LiveAudio audio;
-    audio.open(FrameClock{host_ticks, host_ticks_per_second(), &frame0});
+    // Without a device the intro runs on silently; open has said so.
+    (void)audio.open(FrameClock{host_ticks, host_ticks_per_second(), &frame0});
     stats.audio_open = host_ticks();
     DisplayWaker waker;
     IntroPacer pacer(mailbox, waker, keys, stats, frame0);

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "files/standard_output.h"
 #include "intro/assets/ad_text.h"
 #include "intro/core/services.h"
 #include "intro/intro.h"
@@ -200,13 +201,7 @@ constexpr uint64_t MAX_COUNT = 0xFFFFFFF0ull;
 
 // Standard output must have taken everything: a verdict that was never
 // seen is not a pass.
-int finish_output(int status) {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "mirax-soak: cannot write to standard output: %s\n", std::strerror(errno));
-        return 1;
-    }
-    return status;
-}
+int finish_output(int status) { return finish_standard_output("mirax-soak", status); }
 
 void print_usage(FILE* out) {
     std::fprintf(out,

@@ -14,23 +14,23 @@ constexpr uint16_t SCREEN_WIDTH = MODE13H_WIDTH;
 constexpr uint16_t SCREEN_HEIGHT = MODE13H_HEIGHT;
 constexpr uint16_t SCREEN_BYTES = MODE13H_BYTES;  // also the size of the ShadowFrame
 
+// Where the pictures lie; the machine they lie in is passed beside it.
 struct Canvas {
-    Pc* pc = nullptr;
     uint16_t shadow_segment = 0;  // the ShadowFrame block from DOS
 };
 
 // Writes one pixel to the screen and the ShadowFrame alike. Offsets at or
 // beyond 64000 lie outside the ShadowFrame and are dropped from both, so no
 // content can write past the block.
-inline void plot(const Canvas& canvas, uint16_t offset, uint8_t colour) {
+inline void plot(Pc& pc, const Canvas& canvas, uint16_t offset, uint8_t colour) {
     if (offset >= SCREEN_BYTES) return;
-    mem_write(*canvas.pc, VIDEO_SEGMENT, offset, colour);
-    mem_write(*canvas.pc, canvas.shadow_segment, offset, colour);
+    mem_write(pc, VIDEO_SEGMENT, offset, colour);
+    mem_write(pc, canvas.shadow_segment, offset, colour);
 }
 
 // Writes the screen alone (the lens does this, nothing else).
-inline void screen_pixel(const Canvas& canvas, uint16_t offset, uint8_t colour) {
-    mem_write(*canvas.pc, VIDEO_SEGMENT, offset, colour);
+inline void screen_pixel(Pc& pc, uint16_t offset, uint8_t colour) {
+    mem_write(pc, VIDEO_SEGMENT, offset, colour);
 }
 
 }  // namespace mirax

@@ -10,7 +10,7 @@ uint16_t column_word(const uint8_t* bytes) {
 
 }  // namespace
 
-void draw_glyph(const GlyphRenderer& renderer, const Canvas& canvas, uint8_t code,
+void draw_glyph(Pc& pc, const GlyphRenderer& renderer, const Canvas& canvas, uint8_t code,
                 uint8_t colour, uint16_t offset) {
     if (code >= 0x61 && code <= 0x7A) code = static_cast<uint8_t>(code - 0x20);
     if (code < FONT_FIRST_CODE || code > FONT_LAST_CODE) return;
@@ -24,7 +24,7 @@ void draw_glyph(const GlyphRenderer& renderer, const Canvas& canvas, uint8_t cod
         uint16_t pixel_offset = static_cast<uint16_t>(offset + column);
         for (uint8_t row = 0; row < GLYPH_ROWS; ++row) {
             const uint16_t bit = static_cast<uint16_t>(0x8000u >> row);
-            if (set_word & bit) plot(canvas, pixel_offset, (neighbour_word & bit) ? lighter : colour);
+            if (set_word & bit) plot(pc, canvas, pixel_offset, (neighbour_word & bit) ? lighter : colour);
             pixel_offset = static_cast<uint16_t>(pixel_offset + SCREEN_WIDTH);
         }
     }

@@ -22,11 +22,11 @@ struct Lens {
 };
 
 // Moves the lens one frame's step, horizontally first, and draws it.
-void lens_step(Lens& lens, const Canvas& canvas);
+void lens_step(Pc& pc, Lens& lens, const Canvas& canvas);
 
 // Draws the window with its left column at `x` (0..270) and its top row at
 // screen row `top` (-1..150): every cell shows the ShadowFrame pixel its
 // LensTable entry points at. Writes the screen only.
-void draw_lens(const Canvas& canvas, int16_t x, int16_t top);
+void draw_lens(Pc& pc, const Canvas& canvas, int16_t x, int16_t top);
 
 }  // namespace mirax

@@ -22,6 +22,6 @@ struct PageMelt {
 };
 
 void start_melt(PageMelt& melt);
-void melt_step(PageMelt& melt, const Canvas& canvas);
+void melt_step(Pc& pc, PageMelt& melt, const Canvas& canvas);
 
 }  // namespace mirax

@@ -20,19 +20,19 @@ constexpr uint16_t BOTTOM_LOGO_OFFSET = 156 * 320;
 constexpr uint16_t FLASH_BLOCK_PIXELS = 40;
 constexpr uint8_t FLASH_BLOCKS = 8;
 
-void draw_run(const Canvas& canvas, uint16_t offset, uint16_t count, uint8_t colour) {
-    for (uint16_t i = 0; i < count; ++i) plot(canvas, static_cast<uint16_t>(offset + i), colour);
+void draw_run(Pc& pc, const Canvas& canvas, uint16_t offset, uint16_t count, uint8_t colour) {
+    for (uint16_t i = 0; i < count; ++i) plot(pc, canvas, static_cast<uint16_t>(offset + i), colour);
 }
 
-void draw_logo(const Canvas& canvas, uint16_t offset, const uint8_t* bitmap) {
+void draw_logo(Pc& pc, const Canvas& canvas, uint16_t offset, const uint8_t* bitmap) {
     for (uint16_t i = 0; i < LOGO_BYTES; ++i) {
-        plot(canvas, static_cast<uint16_t>(offset + i), static_cast<uint8_t>(bitmap[i] + LOGO_FIRST_COLOUR));
+        plot(pc, canvas, static_cast<uint16_t>(offset + i), static_cast<uint8_t>(bitmap[i] + LOGO_FIRST_COLOUR));
     }
 }
 
 // Rows 45..154: the frame's side edges and the 8x8 grid pattern between
 // them. The column phase counts border pixels too, so it equals x mod 8.
-void draw_background(const Canvas& canvas) {
+void draw_background(Pc& pc, const Canvas& canvas) {
     uint16_t offset = GRID_FIRST_ROW * SCREEN_WIDTH;
     uint8_t row_phase = 0;
     for (uint16_t row = 0; row < BACKGROUND_ROWS; ++row) {
@@ -41,7 +41,7 @@ void draw_background(const Canvas& canvas) {
             uint8_t colour = static_cast<uint8_t>(GRID_FIRST_COLOUR + 8 * row_phase + column_phase);
             if (x < 2) colour = BORDER_LIGHT_COLOUR;
             if (x >= SCREEN_WIDTH - 2) colour = BORDER_DARK_COLOUR;
-            plot(canvas, offset, colour);
+            plot(pc, canvas, offset, colour);
             ++offset;
             column_phase = static_cast<uint8_t>((column_phase + 1) & 7);
         }
@@ -55,16 +55,16 @@ uint8_t grid_colour(uint16_t x, uint16_t y) {
     return static_cast<uint8_t>(GRID_FIRST_COLOUR + 8 * ((y - GRID_FIRST_ROW) & 7) + (x & 7));
 }
 
-void build_scene(const Canvas& canvas, PaletteBuffer& palette) {
+void build_scene(Pc& pc, const Canvas& canvas, PaletteBuffer& palette) {
     // The DAC stays black while drawing; the PaletteBuffer is untouched.
-    blank_dac(*canvas.pc);
-    draw_background(canvas);
-    draw_run(canvas, LIGHT_EDGE_OFFSET, EDGE_RUN_PIXELS, BORDER_LIGHT_COLOUR);
-    draw_run(canvas, DARK_EDGE_OFFSET, EDGE_RUN_PIXELS, BORDER_DARK_COLOUR);
-    draw_logo(canvas, BOTTOM_LOGO_OFFSET, LOGO_BOTTOM_BITMAP);
-    draw_logo(canvas, TOP_LOGO_OFFSET, LOGO_TOP_BITMAP);
+    blank_dac(pc);
+    draw_background(pc, canvas);
+    draw_run(pc, canvas, LIGHT_EDGE_OFFSET, EDGE_RUN_PIXELS, BORDER_LIGHT_COLOUR);
+    draw_run(pc, canvas, DARK_EDGE_OFFSET, EDGE_RUN_PIXELS, BORDER_DARK_COLOUR);
+    draw_logo(pc, canvas, BOTTOM_LOGO_OFFSET, LOGO_BOTTOM_BITMAP);
+    draw_logo(pc, canvas, TOP_LOGO_OFFSET, LOGO_TOP_BITMAP);
     for (uint8_t k = 0; k < FLASH_BLOCKS; ++k) {
-        draw_run(canvas, static_cast<uint16_t>(k * FLASH_BLOCK_PIXELS), FLASH_BLOCK_PIXELS,
+        draw_run(pc, canvas, static_cast<uint16_t>(k * FLASH_BLOCK_PIXELS), FLASH_BLOCK_PIXELS,
                  static_cast<uint8_t>(FLASH_FIRST_COLOUR + k));
     }
     for (uint16_t i = 0; i < LOGO_PALETTE_BYTES; ++i) {
@@ -72,7 +72,7 @@ void build_scene(const Canvas& canvas, PaletteBuffer& palette) {
     }
     // Colours 1..64 and 74..81 are still black here: the grid and the flash
     // row show once the frame loop has filled and uploaded them.
-    upload_palette(*canvas.pc, palette, PALETTE_BYTES);
+    upload_palette(pc, palette, PALETTE_BYTES);
 }
 
 }  // namespace mirax

@@ -13,6 +13,6 @@ namespace mirax {
 uint8_t grid_colour(uint16_t x, uint16_t y);
 
 // Draws the whole scene and uploads the whole palette.
-void build_scene(const Canvas& canvas, PaletteBuffer& palette);
+void build_scene(Pc& pc, const Canvas& canvas, PaletteBuffer& palette);
 
 }  // namespace mirax

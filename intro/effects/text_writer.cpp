@@ -59,7 +59,7 @@ void fetch_glyph(TextWriter& writer, PageMelt& melt) {
     }
 }
 
-void text_step(TextWriter& writer, const GlyphRenderer& renderer, const Canvas& canvas,
+void text_step(Pc& pc, TextWriter& writer, const GlyphRenderer& renderer, const Canvas& canvas,
                PageMelt& melt) {
     ++writer.slot_number;
     if (writer.slot_number == GLYPH_SLOTS) {
@@ -67,7 +67,7 @@ void text_step(TextWriter& writer, const GlyphRenderer& renderer, const Canvas& 
         fetch_glyph(writer, melt);
     }
     const GlyphSlot& slot = writer.slots[writer.slot_number];
-    draw_glyph(renderer, canvas, slot.code, slot.colour, slot.offset);
+    draw_glyph(pc, renderer, canvas, slot.code, slot.colour, slot.offset);
 }
 
 }  // namespace mirax

@@ -38,17 +38,17 @@ struct TextWriter {
 void fetch_glyph(TextWriter& writer, PageMelt& melt);
 
 // One frame of typing: every fifth call fetches, every call redraws one slot.
-void text_step(TextWriter& writer, const GlyphRenderer& renderer, const Canvas& canvas,
+void text_step(Pc& pc, TextWriter& writer, const GlyphRenderer& renderer, const Canvas& canvas,
                PageMelt& melt);
 
 // One frame of the text area: the melt step while a melt runs, otherwise a
 // typing step; never both, so no glyph is typed onto a melting page.
-inline void type_or_melt(TextWriter& writer, const GlyphRenderer& renderer, const Canvas& canvas,
+inline void type_or_melt(Pc& pc, TextWriter& writer, const GlyphRenderer& renderer, const Canvas& canvas,
                          PageMelt& melt) {
     if (melt.melt_flag == 1) {
-        melt_step(melt, canvas);
+        melt_step(pc, melt, canvas);
     } else {
-        text_step(writer, renderer, canvas, melt);
+        text_step(pc, writer, renderer, canvas, melt);
     }
 }
 

@@ -63,6 +63,11 @@ expect 0 "" --frames 3 --wav /dev/null --vgm /dev/null
 [ -c /dev/null ] || fail "/dev/null is no longer a character device"
 if [ -w /dev/full ]; then
     expect 1 "cannot write /dev/full: No space left on device" --frames 3 --wav /dev/full
+    # A help text that never reached its reader is a failure too.
+    err=$("$capture" --help 2>&1 > /dev/full)
+    rc=$?
+    [ "$rc" -eq 1 ] && [[ $err == "mirax-capture: cannot write to standard output: No space left on device" ]] ||
+        fail "--help > /dev/full: status $rc, message: $err"
 fi
 mkfifo "$work/fifo"
 cat "$work/fifo" > "$work/from-fifo" &
@@ -87,6 +92,12 @@ if command -v script > /dev/null; then
 else
     echo "skipped: a terminal as output (no script)"
 fi
+# A reader that goes away: the write fails (EPIPE) and is reported, rather
+# than SIGPIPE ending the capture. 300 frames' WAV is more than a pipe holds.
+(: < "$work/fifo") &
+reader=$!
+expect 1 "cannot write $work/fifo: Broken pipe" --frames 300 --wav "$work/fifo"
+wait "$reader"
 echo old > "$work/pointed.vgm"
 ln -s pointed.vgm "$work/link.vgm"
 expect 0 "" --frames 3 --vgm "$work/link.vgm"

@@ -63,7 +63,7 @@ inline std::vector<uint8_t> make_random_text(const uint8_t* data, size_t size) {
     std::memcpy(block.get(), text.data(), text.size());
 
     PaletteBuffer palette = INITIAL_PALETTE;
-    build_scene(bench.canvas, palette);
+    build_scene(bench.pc, bench.canvas, palette);
     Pc& pc = bench.pc;
     const uint8_t* screen = pc.video_memory();
     const uint8_t* shadow = pc.segment_memory(bench.canvas.shadow_segment);
@@ -76,7 +76,7 @@ inline std::vector<uint8_t> make_random_text(const uint8_t* data, size_t size) {
     bool passed_end = false;
     for (uint32_t frame = 0; frame < max_frames; ++frame) {
         const uint16_t index_before = writer->text_index;
-        type_or_melt(*writer, bench.glyphs, bench.canvas, melt);
+        type_or_melt(bench.pc, *writer, bench.glyphs, bench.canvas, melt);
         if (writer->text_index >= text.size()) return "text index beyond the block";
         if (pc.stray_accesses() != stray_before) return "stray memory access";
         if (writer->text_index == 0 && index_before != 0) passed_end = true;

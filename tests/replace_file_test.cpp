@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "files/replace_file.h"
+#include "tests/scratch_dir.h"
 
 namespace mirax {
 namespace {
@@ -23,16 +24,7 @@ namespace fs = std::filesystem;
 
 class OutputFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "mirax-output-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(dir_);
-    }
-    std::string at(const char* name) const { return (dir_ / name).string(); }
+    std::string at(const char* name) const { return scratch_.at(name); }
     static std::string read(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -41,12 +33,12 @@ protected:
     // The names in the directory, to see that no temporary is left.
     std::vector<std::string> names() const {
         std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator(dir_)) out.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(scratch_.path())) out.push_back(e.path().filename().string());
         std::sort(out.begin(), out.end());
         return out;
     }
     static const std::vector<uint8_t> BYTES;
-    fs::path dir_;
+    ScratchDir scratch_{"mirax-output"};
 };
 
 const std::vector<uint8_t> OutputFileTest::BYTES = {'n', 'e', 'w'};
