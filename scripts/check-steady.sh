@@ -90,7 +90,7 @@ run_ctest() {
   status=$?
   timings+=("$(printf '%-12s %5d s  %s' "$name" $(($(date +%s) - start)) "$([ $status = 0 ] && echo green || echo red)")")
   # ctest's closing list: "<TAB>229 - e2e.video_export (Failed)".
-  failures=$(awk '/^The following tests FAILED:/ { list = 1; next } list && /^\t/ { sub(/^\t[0-9]+ - /, ""); print }' "$log")
+  failures=$(awk '/^The following tests FAILED:/ { list = 1; next } list && /^\t/ { sub(/^\t *[0-9]+ - /, ""); print }' "$log")
   while IFS= read -r line; do [ -n "$line" ] && flipped+=("$name: $line"); done <<<"$failures"
   while IFS= read -r line; do [ -n "$line" ] && skipped+=("$name: $line"); done < <(
     sed -n 's/.*Test *#[0-9]*: \([^ ]*\) .*\*\*\*Skipped.*/\1/p' "$log" | sort -u)
@@ -124,8 +124,12 @@ if [ ${#skipped[@]} -gt 0 ]; then
   printf '  %s\n' "${skipped[@]}"
 fi
 if [ ${#flipped[@]} -gt 0 ]; then
-  echo "check-steady: FAILED"
+  echo "check-steady: FAILED (run: test (how))"
   printf '  %s\n' "${flipped[@]}"
+  # Each test once, with the runs that failed it.
+  echo "check-steady: tests that failed, and in which runs"
+  printf '%s\n' "${flipped[@]}" | sed -n 's/^\([^:]*\): \([^ ]*\) (.*/\2 \1/p' |
+    awk '{ runs[$1] = runs[$1] (runs[$1] ? ", " : "") $2 } END { for (t in runs) print "  " t ": " runs[t] }' | sort
   exit 1
 fi
 echo "check-steady: no test failed"
