@@ -6,8 +6,9 @@
 #   random  the whole suite in random order at -j JOBS
 #   busy    the same, with BUSY loops of the shell's busy-wait beside it
 #   small   the whole suite pinned to two cores (taskset -c 0,1) at -j2
-#   repeat  the tests of the label web, and the end-to-end window, video
-#           and fault tests, each run until it fails, at most COUNT times
+#   repeat  the tests of the label web (repeat-web alone), and the
+#           end-to-end window, video and fault tests (repeat-e2e alone),
+#           each run until it fails, at most COUNT times
 #
 # Usage: scripts/check-steady.sh [--modes random,busy,small,repeat] [-j JOBS]
 #          [--busy BUSY] [--count COUNT] [--log-dir DIR] BUILD_DIR
@@ -50,8 +51,8 @@ mkdir -p "$log_dir" || exit 2
 IFS=, read -r -a chosen <<<"$modes"
 for mode in "${chosen[@]}"; do
   case $mode in
-    random|busy|small|repeat) ;;
-    *) echo "check-steady: unknown mode '$mode' (random, busy, small, repeat)" >&2; exit 2 ;;
+    random|busy|small|repeat|repeat-web|repeat-e2e) ;;
+    *) echo "check-steady: unknown mode '$mode' (random, busy, small, repeat, repeat-web, repeat-e2e)" >&2; exit 2 ;;
   esac
 done
 if [[ ,$modes, == *,small,* ]]; then
@@ -110,9 +111,9 @@ for mode in "${chosen[@]}"; do
       run_ctest busy -- --schedule-random -j "$jobs"
       stop_busy ;;
     small) run_ctest small taskset -c 0,1 -- -j2 ;;
-    repeat)
-      run_ctest repeat-web -- -L web --repeat until-fail:"$count" -j "$jobs"
-      run_ctest repeat-e2e -- -R "$repeat_e2e" --repeat until-fail:"$count" -j "$jobs" ;;
+    repeat|repeat-web|repeat-e2e)
+      [ "$mode" = repeat-e2e ] || run_ctest repeat-web -- -L web --repeat until-fail:"$count" -j "$jobs"
+      [ "$mode" = repeat-web ] || run_ctest repeat-e2e -- -R "$repeat_e2e" --repeat until-fail:"$count" -j "$jobs" ;;
   esac
 done
 
