@@ -6,8 +6,9 @@
 #   random  the whole suite in random order at -j JOBS
 #   busy    the same, with BUSY loops of the shell's busy-wait beside it
 #   small   the whole suite pinned to two cores (taskset -c 0,1) at -j2
-#   repeat  the tests of the label web, and the end-to-end window, video
-#           and fault tests, each run until it fails, at most COUNT times
+#   repeat  the tests of the label web (repeat-web alone), and the
+#           end-to-end window, video and fault tests (repeat-e2e alone),
+#           each run until it fails, at most COUNT times
 #
 # Usage: scripts/check-steady.sh [--modes random,busy,small,repeat] [-j JOBS]
 #          [--busy BUSY] [--count COUNT] [--log-dir DIR] BUILD_DIR
@@ -50,8 +51,8 @@ mkdir -p "$log_dir" || exit 2
 IFS=, read -r -a chosen <<<"$modes"
 for mode in "${chosen[@]}"; do
   case $mode in
-    random|busy|small|repeat) ;;
-    *) echo "check-steady: unknown mode '$mode' (random, busy, small, repeat)" >&2; exit 2 ;;
+    random|busy|small|repeat|repeat-web|repeat-e2e) ;;
+    *) echo "check-steady: unknown mode '$mode' (random, busy, small, repeat, repeat-web, repeat-e2e)" >&2; exit 2 ;;
   esac
 done
 if [[ ,$modes, == *,small,* ]]; then
@@ -90,7 +91,7 @@ run_ctest() {
   status=$?
   timings+=("$(printf '%-12s %5d s  %s' "$name" $(($(date +%s) - start)) "$([ $status = 0 ] && echo green || echo red)")")
   # ctest's closing list: "<TAB>229 - e2e.video_export (Failed)".
-  failures=$(awk '/^The following tests FAILED:/ { list = 1; next } list && /^\t/ { sub(/^\t[0-9]+ - /, ""); print }' "$log")
+  failures=$(awk '/^The following tests FAILED:/ { list = 1; next } list && /^\t/ { sub(/^\t *[0-9]+ - /, ""); print }' "$log")
   while IFS= read -r line; do [ -n "$line" ] && flipped+=("$name: $line"); done <<<"$failures"
   while IFS= read -r line; do [ -n "$line" ] && skipped+=("$name: $line"); done < <(
     sed -n 's/.*Test *#[0-9]*: \([^ ]*\) .*\*\*\*Skipped.*/\1/p' "$log" | sort -u)
@@ -110,9 +111,9 @@ for mode in "${chosen[@]}"; do
       run_ctest busy -- --schedule-random -j "$jobs"
       stop_busy ;;
     small) run_ctest small taskset -c 0,1 -- -j2 ;;
-    repeat)
-      run_ctest repeat-web -- -L web --repeat until-fail:"$count" -j "$jobs"
-      run_ctest repeat-e2e -- -R "$repeat_e2e" --repeat until-fail:"$count" -j "$jobs" ;;
+    repeat|repeat-web|repeat-e2e)
+      [ "$mode" = repeat-e2e ] || run_ctest repeat-web -- -L web --repeat until-fail:"$count" -j "$jobs"
+      [ "$mode" = repeat-web ] || run_ctest repeat-e2e -- -R "$repeat_e2e" --repeat until-fail:"$count" -j "$jobs" ;;
   esac
 done
 
@@ -124,8 +125,12 @@ if [ ${#skipped[@]} -gt 0 ]; then
   printf '  %s\n' "${skipped[@]}"
 fi
 if [ ${#flipped[@]} -gt 0 ]; then
-  echo "check-steady: FAILED"
+  echo "check-steady: FAILED (run: test (how))"
   printf '  %s\n' "${flipped[@]}"
+  # Each test once, with the runs that failed it.
+  echo "check-steady: tests that failed, and in which runs"
+  printf '%s\n' "${flipped[@]}" | sed -n 's/^\([^:]*\): \([^ ]*\) (.*/\2 \1/p' |
+    awk '{ runs[$1] = runs[$1] (runs[$1] ? ", " : "") $2 } END { for (t in runs) print "  " t ": " runs[t] }' | sort
   exit 1
 fi
 echo "check-steady: no test failed"

@@ -8,6 +8,7 @@ mirax=$build/apps/mirax
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/lib/wait.sh"
 # The mean of raw 16-bit samples, rounded to a whole number.
 mean_of() { od -An -v -t d2 -w2 "$1" | awk '{ s += $1; n++ } END { printf "%d\n", n ? s / n : 0 }'; }
 
@@ -79,21 +80,40 @@ if [ -n "${MIRAX_WITHOUT_PLAYER:-}" ]; then
     exit 0
 fi
 
-# mirax with no audio device runs on and says so once. Closing the window
-# (SIGINT here) is Esc.
-SDL_AUDIODRIVER=nosuchdriver SDL_VIDEODRIVER=offscreen timeout -s INT 2 "$mirax" >/dev/null 2>"$dir/err"
-rc=$?
-if grep -q "cannot initialise video\|cannot open a window\|cannot create a renderer" "$dir/err"; then
+# mirax_until CONDITION: runs mirax (with the caller's environment) until
+# CONDITION holds or it ends, then closes it with SIGINT, which is Esc; sets
+# $rc. A shell starts background jobs with SIGINT ignored; env resets it.
+mirax_ended() { ! kill -0 "$pid" 2>/dev/null; }
+holds_or_ended() { "$@" || mirax_ended; }
+mirax_until() {
+    env --default-signal=INT timeout -k 5 "$RUN_LIMIT_S" "$mirax" >/dev/null 2>"$dir/err" &
+    pid=$!
+    local seen=0
+    wait_for holds_or_ended "$@" && seen=1
+    kill -INT "$pid" 2>/dev/null
+    wait "$pid"
+    rc=$?
+    [ $seen = 1 ] || fail "mirax: $* did not hold within $WAIT_LIMIT_S s: $(head -3 "$dir/err")"
+}
+said() { grep -q "$1" "$dir/err"; }
+no_video='cannot initialise video\|cannot open a window\|cannot create a renderer'
+
+# mirax with no audio device runs on and says so once (waited for), and
+# ends at the close with status 0.
+SDL_AUDIODRIVER=nosuchdriver SDL_VIDEODRIVER=offscreen mirax_until said "running without sound\|$no_video"
+if said "$no_video"; then
     echo "no offscreen video here: mirax check skipped"
     exit 0
 fi
-[ $rc = 0 ] || [ $rc = 124 ] || { cat "$dir/err"; fail "mirax exit $rc"; }
+[ $rc = 0 ] || { cat "$dir/err"; fail "mirax exit $rc"; }
 [ "$(grep -c "running without sound" "$dir/err")" = 1 ] || { cat "$dir/err"; fail "the no-sound notice is not there once"; }
 
 # Live sound through SDL's file-writing driver: the tune reaches the
-# device. The driver's output lasts about as long as the run.
-SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$dir/live.raw" SDL_VIDEODRIVER=offscreen \
-    timeout -s INT 3 "$mirax" >/dev/null 2>"$dir/err"
+# device. The driver writes about as fast as the sound plays; the run ends
+# once it holds 2 s (mono, 16 bits, 48 kHz).
+live_bytes() { [ "$(stat -c %s "$dir/live.raw" 2>/dev/null || echo 0)" -ge $((2 * 48000 * 2)) ]; }
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$dir/live.raw" SDL_VIDEODRIVER=offscreen mirax_until live_bytes
+[ $rc = 0 ] || { cat "$dir/err"; fail "mirax exit $rc"; }
 [ -s "$dir/live.raw" ] || { cat "$dir/err"; fail "no live sound"; }
 grep -q "running without sound" "$dir/err" && fail "the disk driver was not taken"
 loud=$(od -An -v -t d2 -w2 "$dir/live.raw" | awk '$1 > 2000 || $1 < -2000 { n++ } END { print n + 0 }')

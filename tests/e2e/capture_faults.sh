@@ -19,6 +19,7 @@ cleanup() {
 trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/lib/wait.sh"
 
 # expect STATUS MESSAGE ARGS...: runs the capture in a fresh directory $d,
 # wants the status, MESSAGE on standard error and (for 1 and 2) nothing
@@ -134,11 +135,7 @@ run_and_signal() {
     mkdir "$dir"
     (cd "$dir" && exec env --default-signal=INT "$capture" --quiet "$@" 2> "$work/err") &
     local pid=$!
-    for _ in $(seq 200); do
-        all_there "$dir" "$ready" && break
-        sleep 0.05
-    done
-    all_there "$dir" "$ready" || fail "$signal $*: $ready did not appear"
+    wait_for all_there "$dir" "$ready" || fail "$signal $*: $ready did not appear within $WAIT_LIMIT_S s"
     kill -"$signal" "$pid"
     wait "$pid"
     local rc=$?

@@ -79,8 +79,14 @@ cmp -s "$work/fits.once" "$dir/mirax.exe" || fail "twice: second stamp changed t
 dir=$work/reader_gone
 mkdir "$dir"
 mz "$dir/mirax.exe"
-# The sleep lets `true` exit before hdrstamp writes.
-(cd "$dir" && { sleep 0.3; "$stamp" 2> "$dir.err"; echo $? > "$dir.rc"; } | true)
+# A pipe whose reader has gone before hdrstamp starts: a FIFO opened for
+# reading and writing (so that no open waits), a write end kept for
+# hdrstamp's standard output, then the only read end closed.
+mkfifo "$work/gone"
+exec 5<>"$work/gone" 6>"$work/gone"
+exec 5<&-
+(cd "$dir" && { "$stamp" >&6 2> "$dir.err"; echo $? > "$dir.rc"; })
+exec 6>&-
 rc=$(cat "$dir.rc")
 [ "$rc" -eq 0 ] || fail "reader gone: exit status $rc, expected 0"
 [ ! -s "$dir.err" ] || fail "reader gone: standard error: $(cat "$dir.err")"

@@ -1,23 +1,6 @@
 # Sourced by the window tests.
 
-# How long a window test waits for anything it waits on: the server, a
-# window, a picture in it, the program's end. A wait ends as soon as its
-# condition holds, so this is only the bound for a sanitizer build on a
-# loaded two-core machine, not what a run takes.
-WAIT_LIMIT_S=60
-# The bound of a whole run of a program under test (`timeout` ends it after
-# this), for when the test itself is stuck: longer than the waits of a run.
-RUN_LIMIT_S=$((3 * WAIT_LIMIT_S))
-
-# wait_for COMMAND...: runs COMMAND every tenth of a second until it
-# succeeds (status 0) or WAIT_LIMIT_S have passed (status 1).
-wait_for() {
-  local deadline=$((SECONDS + WAIT_LIMIT_S))
-  until "$@"; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.1
-  done
-}
+source "$(dirname "${BASH_SOURCE[0]}")/wait.sh"
 
 # Whether display N has its socket and is held by our server ($xvfb_pid).
 xvfb_serves() {
