@@ -3,32 +3,32 @@
 # found by dpkg-shlibdeps (package dpkg-dev) and its programs stripped.
 # The package is a game in Debian's sense (section games, programs in
 # /usr/games, the intro's manual page in section 6); see docs/packaging.md.
-
-# The changelog's latest entry names the version being packaged.
-file(STRINGS ${CMAKE_SOURCE_DIR}/data/debian/changelog _changelog_top LIMIT_COUNT 1)
-if(NOT _changelog_top MATCHES "^mirax \\(${PROJECT_VERSION}\\) ")
-  message(FATAL_ERROR "data/debian/changelog starts with '${_changelog_top}', "
-                      "not an entry for version ${PROJECT_VERSION}")
-endif()
+# Its version, summary and description come from release.cmake.
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME mirax)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "1990s bulletin-board advertisement intro with FM music")
-# One paragraph line per line of the control file, each within 80 columns.
-set(CPACK_PACKAGE_DESCRIPTION [=[
-A VGA mode 13h intro, rebuilt to run frame for frame as designed: palette
-effects, a bouncing lens, typed two-tone text that melts between pages
-and an eight-channel FM tune, on a virtual PC.
-
-The package holds three programs: mirax plays the intro in a window with
-live sound, mirax-capture writes its frames, sound and video to files,
-and hdrstamp patches the header of its DOS executable. The DOS builds of
-the intro and the stamper come with them, to be copied to a DOS machine.]=])
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${MIRAX_SUMMARY}")
+set(CPACK_PACKAGE_DESCRIPTION "${MIRAX_DESCRIPTION}")
 set(CPACK_PACKAGE_CONTACT "mirax developers <devel@mirax.invalid>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
+# The folders of the package are rwxr-xr-x, whatever the umask of the one
+# who makes it (install makes folders through it: 077 would make them
+# private, and the installed DOS programs unreadable to users).
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/package_folders.cmake)
+# Recording video needs ffmpeg, and the DOS programs a DOS machine or
+# DOSBox; neither is needed to watch the intro.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "ffmpeg, dosbox")
+
+# Two packages of one commit are the same bytes, wherever and whenever they
+# are made: cpack reads package_date.cmake before it makes the package, and
+# that sets SOURCE_DATE_EPOCH, the one time stamp of every archive member.
+find_package(Git QUIET)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/package_date.cmake.in
+               ${CMAKE_BINARY_DIR}/package_date.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/package_date.cmake)
 include(CPack)

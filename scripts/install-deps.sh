@@ -15,7 +15,7 @@ packages=(
   adplay sox dosbox mtools clang ffmpeg
   console-setup-linux
   emscripten chromium firefox-esr pulseaudio
-  lintian mandoc desktop-file-utils
+  lintian mandoc desktop-file-utils appstream faketime
 )
 # The machines come with Node.js; elsewhere Debian's serves.
 command -v node >/dev/null || packages+=(nodejs)

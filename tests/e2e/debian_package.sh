@@ -2,7 +2,8 @@
 # `cpack -G DEB` makes a Debian package that holds what `cmake --install
 # --strip` installs, byte for byte: the programs in /usr/games, the
 # compressed manual pages, the copyright and changelog files, the desktop
-# entry and the icon.
+# entry, the icon and the AppStream metadata. It suggests what the optional
+# parts need: ffmpeg for video, DOSBox for the DOS programs.
 set -uo pipefail
 build=$(cd "$1" && pwd)
 for tool in cpack dpkg-deb dpkg-shlibdeps; do
@@ -19,6 +20,7 @@ packages=("$work"/*.deb)
 deb=${packages[0]}
 [ "$(dpkg-deb -f "$deb" Package)" = mirax ] || fail "package name: $(dpkg-deb -f "$deb" Package)"
 dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "no library dependencies: $(dpkg-deb -f "$deb" Depends)"
+[ "$(dpkg-deb -f "$deb" Suggests)" = "ffmpeg, dosbox" ] || fail "suggests: $(dpkg-deb -f "$deb" Suggests)"
 
 dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./||' > "$work/contents"
 files=(games/mirax-capture games/hdrstamp share/man/man1/mirax-capture.1.gz share/man/man1/hdrstamp.1.gz
@@ -26,7 +28,7 @@ files=(games/mirax-capture games/hdrstamp share/man/man1/mirax-capture.1.gz shar
 # The window player with its page, menu entry and icon, when it was built.
 [ -n "${MIRAX_WITHOUT_PLAYER:-}" ] ||
     files+=(games/mirax share/man/man6/mirax.6.gz share/applications/mirax.desktop
-            share/icons/hicolor/256x256/apps/mirax.png)
+            share/icons/hicolor/256x256/apps/mirax.png share/metainfo/org.example.mirax.metainfo.xml)
 for file in "${files[@]}"; do
     grep -qx "usr/$file" "$work/contents" || fail "usr/$file is not in the package"
 done

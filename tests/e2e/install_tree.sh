@@ -2,9 +2,9 @@
 # `cmake --install` into a temporary prefix puts the programs (in games/,
 # or where MIRAX_INSTALL_PROGRAM_DIR says), the compressed manual pages, the
 # copyright and changelog files, the desktop entry and its icon where a
-# desktop finds them, and the two DOS programs under share/mirax/dos. A
-# build without the window player installs neither its page nor its entry
-# and icon.
+# desktop finds them, the AppStream metadata where software centres find
+# it, and the two DOS programs under share/mirax/dos. A build without the
+# window player installs neither its page nor its entry, icon and metadata.
 set -euo pipefail
 build=$1
 prefix=$(mktemp -d)
@@ -18,7 +18,8 @@ expect() {
 }
 programs=(mirax mirax-capture hdrstamp)
 pages=(share/man/man6/mirax.6.gz share/man/man1/mirax-capture.1.gz share/man/man1/hdrstamp.1.gz)
-player_files=(share/applications/mirax.desktop share/icons/hicolor/256x256/apps/mirax.png)
+metainfo=share/metainfo/org.example.mirax.metainfo.xml
+player_files=(share/applications/mirax.desktop share/icons/hicolor/256x256/apps/mirax.png "$metainfo")
 if [ -n "${MIRAX_WITHOUT_PLAYER:-}" ]; then
   programs=(mirax-capture hdrstamp)
   for file in "$bindir/mirax" share/man/man6/mirax.6.gz "${player_files[@]}"; do
@@ -52,6 +53,11 @@ if [ ${#player_files[@]} != 0 ]; then
   # The entry starts the installed program and names the installed icon.
   grep -qx 'Exec=mirax' "$prefix/share/applications/mirax.desktop" || { echo "desktop entry: wrong Exec"; status=1; }
   grep -qx 'Icon=mirax' "$prefix/share/applications/mirax.desktop" || { echo "desktop entry: wrong Icon"; status=1; }
+  # The metadata names the installed entry, and its name and summary.
+  entry_value() { sed -n "s/^$1=//p" "$prefix/share/applications/mirax.desktop"; }
+  for tag in "launchable type=\"desktop-id\">mirax.desktop<" "name>$(entry_value Name)<" "summary>$(entry_value Comment)<"; do
+    grep -qF "<$tag" "$prefix/$metainfo" || { echo "$metainfo: no <$tag"; status=1; }
+  done
   # A PNG signature, 256x256.
   head -c 24 "$prefix/share/icons/hicolor/256x256/apps/mirax.png" | od -An -tx1 | tr -d ' \n' \
     | grep -q '^89504e470d0a1a0a0000000d4948445200000100' || { echo "icon: not a 256x256 PNG"; status=1; }

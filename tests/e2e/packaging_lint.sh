@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # The checkers that distributions run find nothing: lintian (pedantic, with
 # info and experimental tags) on the package that `cpack -G DEB` makes,
-# mandoc on the manual pages as written and as packaged, and
-# desktop-file-validate on the desktop entry as written and as packaged.
+# mandoc on the manual pages as written and as packaged,
+# desktop-file-validate on the desktop entry as written and as packaged, and
+# appstreamcli (pedantic) on the packaged AppStream metadata.
 # A build without glibc's checked functions (sanitizer or debug builds)
 # is spared the one tag that says so; see docs/packaging.md.
 set -uo pipefail
 build=$(cd "$1" && pwd)
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-for tool in lintian mandoc desktop-file-validate cpack dpkg-deb; do
+for tool in lintian mandoc desktop-file-validate appstreamcli cpack dpkg-deb; do
     command -v "$tool" > /dev/null ||
-        { echo "SKIP: $tool is not installed (packages lintian, mandoc, desktop-file-utils, cmake, dpkg-dev)"; exit 77; }
+        { echo "SKIP: $tool is not installed (packages lintian, mandoc, desktop-file-utils, appstream, cmake, dpkg-dev)"; exit 77; }
 done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -62,6 +63,18 @@ for entry in "${entries[@]}"; do
     [ -f "$entry" ] || { finding "no desktop entry $entry"; continue; }
     check "desktop-file-validate on ${entry#"$work/root/"}" desktop-file-validate "$entry"
 done
+
+# Its YAML report is empty when it finds nothing, hints included; it
+# fetches nothing (the metadata names no URL).
+if [ -z "${MIRAX_WITHOUT_PLAYER:-}" ]; then
+    metainfo=("$work"/root/usr/share/metainfo/*.metainfo.xml)
+    if [ ${#metainfo[@]} = 1 ] && [ -f "${metainfo[0]}" ]; then
+        check "appstreamcli on ${metainfo[0]#"$work/root/"}" \
+            appstreamcli validate --pedantic --no-net --format yaml "${metainfo[0]}"
+    else
+        finding "not one AppStream metadata file in the package"
+    fi
+fi
 
 [ $status = 0 ] && echo PASS
 exit $status
