@@ -45,5 +45,12 @@ if [ ! -f "$tests/node_modules/.package-lock.json" ] ||
   echo "install-deps: npm ci in web/tests" >&2
   (cd "$tests" && npm ci --no-audit --no-fund --loglevel=error)
 fi
+# Lighthouse for web.lighthouse, a package of its own (its lock file pins it).
+audit=$root/web/lighthouse
+if [ ! -f "$audit/node_modules/.package-lock.json" ] ||
+   [ "$audit/package-lock.json" -nt "$audit/node_modules/.package-lock.json" ]; then
+  echo "install-deps: npm ci in web/lighthouse" >&2
+  (cd "$audit" && npm ci --no-audit --no-fund --loglevel=error)
+fi
 # The sound emulator of the web site, kept where scripts/build-web.sh looks.
 "$root/web/fetch-nuked.sh" >/dev/null

@@ -12,9 +12,10 @@
 # is the process's program and, for a browser's helper processes, its
 # type), frames-ENGINE (lines "MILLISECONDS SHOWN" every half second, from
 # web/tests/measure_page.mjs), page-ENGINE.out (the page's state as JSON
-# at the end) and page-ENGINE.err. --report prints, for each engine and
-# kind of process, the summed RSS at the start, after a quarter, at half
-# time and at the end, and its growth an hour over the second half.
+# at the end) and page-ENGINE.err. --report prints, for each process of
+# each engine and for all of them, the RSS at the start, after a quarter,
+# at half time and at the end (0 where the process did not run), and its
+# growth an hour over the second half.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 minutes=150
@@ -32,15 +33,15 @@ report() {
     [ "$n" -ge 2 ] || { echo "  fewer than two samples"; continue; }
     awk -v a="$(echo "$times" | sed -n 1p)" -v q="$(echo "$times" | sed -n "$((n / 4 + 1))p")" \
         -v h="$(echo "$times" | sed -n "$((n / 2 + 1))p")" -v e="$(echo "$times" | sed -n "${n}p")" -v n="$n" '
-      { kb[$1 " " $4] += $3; kinds[$4] = 1 }
+      { key = $4 " " $2; kb[$1 " " key] = $3; kinds[key] = 1 }
       END {
-        printf "  %-40s %8s %8s %8s %8s %9s\n", "kind", "start", "quarter", "half", "end", "MB/hour"
+        printf "  %-48s %8s %8s %8s %8s %9s\n", "process (kind, id)", "start", "quarter", "half", "end", "MB/hour"
         for (k in kinds) {
-          printf "  %-40s %8.1f %8.1f %8.1f %8.1f %9.1f\n", k, kb[a " " k] / 1024, kb[q " " k] / 1024,
+          printf "  %-48s %8.1f %8.1f %8.1f %8.1f %9.1f\n", k, kb[a " " k] / 1024, kb[q " " k] / 1024,
             kb[h " " k] / 1024, kb[e " " k] / 1024, (kb[e " " k] - kb[h " " k]) / 1024 / ((e - h) / 3600)
           ta += kb[a " " k]; tq += kb[q " " k]; th += kb[h " " k]; te += kb[e " " k]
         }
-        printf "  %-40s %8.1f %8.1f %8.1f %8.1f %9.1f\n", "all", ta / 1024, tq / 1024, th / 1024, te / 1024,
+        printf "  %-48s %8.1f %8.1f %8.1f %8.1f %9.1f\n", "all", ta / 1024, tq / 1024, th / 1024, te / 1024,
           (te - th) / 1024 / ((e - h) / 3600)
         printf "  %d samples over %.1f minutes\n", n, (e - a) / 60
       }' "$out/rss-$engine.tsv"

@@ -4,7 +4,8 @@
 // renamed, so that a server never sends half of it). NAME... are the
 // site's other files, as they lie in SITE_DIR; index.html is kept as the
 // site's folder (`./`), the address the page is visited by. The version is
-// the first 16 hex digits of the SHA-256 of the list of names and digests.
+// the first 16 hex digits of the SHA-256 of the list of names and digests,
+// the template's own digest last.
 //
 //   node web/make_sw.mjs TEMPLATE SITE_DIR NAME...
 import { createHash } from 'node:crypto';
@@ -20,10 +21,14 @@ export function serviceWorker(template, site, names) {
   for (const name of [...names].sort()) {
     files[name === 'index.html' ? './' : name] = sha256(readFileSync(join(site, name)));
   }
-  const version = sha256(Object.entries(files).map(([name, digest]) => `${name} ${digest}\n`).join('')).slice(0, 16);
   // Each marker is a string literal, in either quotes (a minifier may
   // change them).
   let source = readFileSync(template, 'utf8');
+  // The worker's own code is part of the version: a new worker with the
+  // same files then fills a cache of its own instead of emptying the one
+  // the worker before it still answers from.
+  const lines = Object.entries(files).map(([name, digest]) => `${name} ${digest}\n`);
+  const version = sha256(`${lines.join('')}sw.js ${sha256(source)}\n`).slice(0, 16);
   for (const [marker, value] of [['@SITE_VERSION@', version], ['@SITE_FILES@', JSON.stringify(files)]]) {
     const literal = new RegExp(`(['"])${marker}\\1`);
     if (!literal.test(source)) throw new Error(`${template}: no ${marker}`);
