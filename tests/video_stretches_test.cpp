@@ -17,6 +17,7 @@ TEST(VideoStretches, CountFollowsCoresFramesAndRequest) {
         bool splittable;
         int requested;
         int want;
+        int memory_fits = 0;  // not known
     };
     const Case cases[] = {
         {7340, 15, true, 0, 3},   // the whole run here
@@ -37,11 +38,45 @@ TEST(VideoStretches, CountFollowsCoresFramesAndRequest) {
         {9, 15, true, 3, 3},
         {20, 15, true, 8, 6},
         {48, 15, true, 16, 16},
+        // No more encoders than the free memory holds, asked for or not.
+        {7340, 15, true, 0, 2, 2},
+        {7340, 15, true, 16, 1, 1},
+        {7340, 15, true, 0, 3, 9},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(video_stretch_count(c.frames, c.cores, c.splittable, c.requested), c.want)
-            << c.frames << " frames, " << c.cores << " cores, splittable " << c.splittable << ", asked " << c.requested;
+        EXPECT_EQ(video_stretch_count(c.frames, c.cores, c.splittable, c.requested, c.memory_fits), c.want)
+            << c.frames << " frames, " << c.cores << " cores, splittable " << c.splittable << ", asked " << c.requested
+            << ", memory for " << c.memory_fits;
     }
+}
+
+// The encoders an 8K video may run side by side come from the free memory:
+// at its defaults x264 would hold 8.3 GB there, bounded about 3.8 GB.
+TEST(VideoStretches, LargeFramesBoundWhatEachEncoderHolds) {
+    VideoSettings small;
+    small.path = "v.mp4";
+    VideoSettings large = small;
+    large.width = 7680;
+    large.height = 4320;
+    large.x264_threads = 8;
+    constexpr uint64_t GB = 1000000000;
+    EXPECT_LT(encoder_memory_bytes(small), GB / 2 + GB / 10);
+    EXPECT_GT(encoder_memory_bytes(large), 38 * GB / 10);
+    EXPECT_LT(encoder_memory_bytes(large), 5 * GB);
+    EXPECT_EQ(encoders_that_fit(large, 12 * GB), 2);  // three quarters: 9 GB
+    EXPECT_EQ(encoders_that_fit(large, 2 * GB), 1);  // one always, however little is free
+    EXPECT_EQ(encoders_that_fit(large, 0), 0);       // not known
+    // x264 gets its threads and lookahead bounded only for a large frame:
+    // below that its command is as it was.
+    auto params = [](const VideoSettings& s) {
+        const std::vector<std::string> args = encode_command(s, EncodeOutput::file, "out.mp4");
+        for (size_t i = 0; i + 1 < args.size(); ++i) {
+            if (args[i] == "-x264-params") return args[i + 1];
+        }
+        return std::string();
+    };
+    EXPECT_EQ(params(small), "lookahead-threads=4");
+    EXPECT_EQ(params(large), "lookahead-threads=4:threads=8:rc-lookahead=5:sync-lookahead=0");
 }
 
 // Each stretch's length is such that the next one starts on its first

@@ -1,5 +1,6 @@
 #include "apps/capture/ffmpeg_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 
@@ -22,8 +23,23 @@ constexpr const char* COLOUR_TAGS[] = {"-colorspace", "smpte170m", "-color_range
 
 // x264 would give its lookahead one thread at this preset, and that thread
 // would set the pace: four keep up with the encoding threads.
-constexpr const char* H264_ARGS[] = {"-c:v", "libx264", "-preset", "veryfast", "-crf", "16", "-x264-params",
-                                     "lookahead-threads=4", "-pix_fmt", "yuv420p"};
+constexpr const char* H264_ARGS[] = {"-c:v", "libx264", "-preset", "veryfast", "-crf", "16", "-x264-params"};
+constexpr int H264_LOOKAHEAD_THREADS = 4;
+// A large frame: its frame threads bounded (x264_threads), a lookahead of
+// five frames instead of ten and no frames held between the lookahead and
+// the encoding threads (sync-lookahead 0). At 7680x4320 one encoder then
+// holds 3.8 GB with 8 threads instead of 8.3 GB with 22
+// (docs/measurements.md).
+constexpr int LARGE_FRAME_RC_LOOKAHEAD = 5;
+constexpr const char* PIXEL_FORMAT_ARGS[] = {"-pix_fmt", "yuv420p"};
+// What one encoder holds, in frames of the video's size (yuv420p, one and
+// a half bytes a pixel) and beside them, each above the most measured at
+// 7680x4320: x264 at its defaults 167 frames, bounded 72, VP9 78; ffmpeg
+// and the libraries themselves about 150 MB.
+constexpr uint64_t H264_FRAMES_HELD = 175;
+constexpr uint64_t H264_LARGE_FRAMES_HELD = 80;
+constexpr uint64_t VP9_FRAMES_HELD = 85;
+constexpr uint64_t ENCODER_BASE_BYTES = 200u << 20;
 // libvpx's realtime mode at speed 6 keeps up with the frames; its default
 // (good quality at speed 0) is several times slower for a slightly closer
 // picture. Four tile columns (the most 1280 pixels allow) and
@@ -121,6 +137,15 @@ std::string sharp_scale_filter(const VideoSettings& settings) {
     return filter;
 }
 
+bool is_large_frame(int width, int height) { return uint64_t(width) * uint64_t(height) > LARGE_FRAME_PIXELS; }
+
+uint64_t encoder_memory_bytes(const VideoSettings& settings) {
+    const uint64_t frame_bytes = uint64_t(settings.width) * uint64_t(settings.height) * 3 / 2;
+    uint64_t held = VP9_FRAMES_HELD;
+    if (is_mp4(settings)) held = is_large_frame(settings.width, settings.height) ? H264_LARGE_FRAMES_HELD : H264_FRAMES_HELD;
+    return ENCODER_BASE_BYTES + frame_bytes * held;
+}
+
 std::string video_extension(const VideoSettings& settings) {
     return settings.format.empty() ? lower_extension(settings.path) : "." + settings.format;
 }
@@ -166,6 +191,16 @@ std::vector<std::string> encode_command(const VideoSettings& settings, EncodeOut
     args.push_back(sharp_scale_filter(settings));
     if (is_mp4(settings)) {
         append(args, H264_ARGS);
+        std::string params = "lookahead-threads=";
+        if (is_large_frame(settings.width, settings.height) && settings.x264_threads > 0) {
+            const int threads = settings.x264_threads;
+            params += std::to_string(std::min(H264_LOOKAHEAD_THREADS, threads)) + ":threads=" + std::to_string(threads) +
+                      ":rc-lookahead=" + std::to_string(LARGE_FRAME_RC_LOOKAHEAD) + ":sync-lookahead=0";
+        } else {
+            params += std::to_string(H264_LOOKAHEAD_THREADS);
+        }
+        args.push_back(params);
+        append(args, PIXEL_FORMAT_ARGS);
     } else {
         append(args, VP9_ARGS);
     }

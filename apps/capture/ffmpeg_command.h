@@ -29,6 +29,9 @@ struct VideoSettings {
     uint32_t rate_numerator = VGA_DOT_CLOCK_HZ;
     uint32_t rate_denominator = VGA_DOTS_PER_FRAME;
     int audio_rate_hz = 48000;
+    // x264's frame threads for a large frame (is_large_frame); 0: x264's
+    // own choice (one and a half per core), which is kept below that size.
+    int x264_threads = 0;
     // The ffmpeg program; empty: the one found on PATH.
     std::string ffmpeg_path;
     // ffmpeg that takes no data, writes nothing and uses no CPU for this
@@ -59,6 +62,17 @@ struct VideoStretchFile {
 // The bit rates of the sound streams: AAC in an .mp4, Opus in a .webm.
 constexpr uint32_t AAC_BITS_PER_S = 192000;
 constexpr uint32_t OPUS_BITS_PER_S = 160000;
+
+// Frames larger than this are large: at its defaults x264 holds about 170
+// frames' worth of memory (8.3 GB at 7680x4320 with 22 threads), so a large
+// frame gets its threads and lookahead bounded.
+constexpr uint64_t LARGE_FRAME_PIXELS = 2560 * 1600;
+constexpr int LARGE_FRAME_MAX_X264_THREADS = 8;
+bool is_large_frame(int width, int height);
+
+// About the most one encoding ffmpeg holds in memory at these settings,
+// erring high (docs/measurements.md).
+uint64_t encoder_memory_bytes(const VideoSettings& settings);
 
 // ffmpeg's filter that scales the picture to the video's size sharply.
 std::string sharp_scale_filter(const VideoSettings& settings);

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "apps/capture/exception_text.h"
+#include "apps/capture/machine_resources.h"
 #include "intro/intro.h"
 #include "pc/virtual_pc.h"
 
@@ -44,15 +45,22 @@ constexpr uint64_t ESTIMATE_MARGIN_TENTHS = 11;
 
 }  // namespace
 
-int video_stretch_count(uint32_t frames, unsigned cores, bool splittable, int requested) {
+int video_stretch_count(uint32_t frames, unsigned cores, bool splittable, int requested, int memory_fits) {
     if (!splittable || frames == 0) return 1;
+    const int by_memory = memory_fits > 0 ? memory_fits : CAPTURE_MAX_VIDEO_JOBS;
     if (requested > 0) {
         const uint32_t most = std::max<uint32_t>(1, frames / MIN_FRAMES_PER_ASKED_STRETCH);
-        return int(std::min<uint32_t>(uint32_t(requested), most));
+        return std::min(int(std::min<uint32_t>(uint32_t(requested), most)), by_memory);
     }
     const int by_cores = std::clamp(int(cores / CORES_PER_STRETCH), 1, MAX_AUTOMATIC_STRETCHES);
     const int by_frames = int(std::max<uint32_t>(1, frames / MIN_FRAMES_PER_STRETCH));
-    return std::min(by_cores, by_frames);
+    return std::min({by_cores, by_frames, by_memory});
+}
+
+int encoders_that_fit(const VideoSettings& settings, uint64_t available_bytes) {
+    if (available_bytes == 0) return 0;
+    const uint64_t fit = available_bytes / 4 * 3 / encoder_memory_bytes(settings);
+    return int(std::clamp<uint64_t>(fit, 1, CAPTURE_MAX_VIDEO_JOBS));
 }
 
 VideoSettings video_settings(const CaptureOptions& options) {
@@ -61,6 +69,9 @@ VideoSettings video_settings(const CaptureOptions& options) {
     settings.format = options.video_format;
     settings.width = options.width;
     settings.height = options.height;
+    if (is_large_frame(settings.width, settings.height)) {
+        settings.x264_threads = int(std::min<unsigned>(usable_cores(), LARGE_FRAME_MAX_X264_THREADS));
+    }
     return settings;
 }
 
@@ -140,7 +151,8 @@ std::string VideoRecording::open() {
     // A device or FIFO takes the video as ffmpeg writes it: one piece.
     const bool splittable = target.replace;
     const uint32_t frames = options_.last_frame + 1;  // frames 0..last_frame
-    const int count = video_stretch_count(frames, std::thread::hardware_concurrency(), splittable, options_.video_jobs);
+    const int count = video_stretch_count(frames, usable_cores(), splittable, options_.video_jobs,
+                                          encoders_that_fit(settings_, available_memory_bytes()));
     if (count == 1) return encoder_.open(settings_);
     error = open_stretches(target.real_path, count);
     if (!error.empty()) stop_stretches();

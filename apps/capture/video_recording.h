@@ -42,8 +42,14 @@ constexpr uint32_t MIN_FRAMES_PER_ASKED_STRETCH = 3;
 // one when `splittable` is false (a target written straight into, such as
 // a FIFO), and otherwise one per four cores, at most three,
 // no more than the frames allow (each at least MIN_FRAMES_PER_ASKED_STRETCH
-// frames long when asked for).
-int video_stretch_count(uint32_t frames, unsigned cores, bool splittable, int requested);
+// frames long when asked for), and asked for or not no more than
+// `memory_fits` encoders (0: not known; at least one always).
+int video_stretch_count(uint32_t frames, unsigned cores, bool splittable, int requested, int memory_fits);
+
+// How many encoders of these settings fit in `available_bytes` of free
+// memory (three quarters of it, leaving room for the rest of the
+// machine): at least 1; 0 when the free memory is not known.
+int encoders_that_fit(const VideoSettings& settings, uint64_t available_bytes);
 
 VideoSettings video_settings(const CaptureOptions& options);
 
