@@ -35,6 +35,13 @@ TEST(CaptureOptions, ValuesLandWhereTheRunLooksForThem) {
     EXPECT_EQ(options.video_format, "webm");
     EXPECT_EQ(options.width, 640);
     EXPECT_TRUE(options.quiet);
+    CaptureOptions keys;
+    ASSERT_EQ(parse("--key 3:1e,9E --key 2:01", keys), "");
+    ASSERT_EQ(keys.keys.size(), 3u);  // in the order given
+    EXPECT_EQ(keys.keys[1].frame, 3u);
+    EXPECT_EQ(keys.keys[1].code, 0x9E);
+    EXPECT_EQ(keys.keys[2].frame, 2u);
+    EXPECT_EQ(keys.keys[2].code, 0x01);
     CaptureOptions version;
     ASSERT_EQ(parse("--version", version), "");
     EXPECT_TRUE(version.version);
@@ -61,6 +68,13 @@ TEST(CaptureOptions, RefusesWhatTheRunCouldNotHonour) {
         {"--video v.mp4 --video-format avi", "invalid value 'avi' for --video-format (mp4 or webm)"},
         {"--video-format mp4 --wav a.wav", "--video-format is for --video"},
         {"--video v.mp4 --size 641x480", "video size must be even"},
+        {"--key 0:01", "invalid value '0:01' for --key (N:CODE[,CODE...], a frame from 1 and set-1 scan codes in hex)"},
+        {"--key 5:", "invalid value '5:' for --key"},
+        {"--key 5:1e,", "invalid value '5:1e,' for --key"},
+        {"--key 5:1g", "invalid value '5:1g' for --key"},
+        {"--key 5:100", "invalid value '5:100' for --key"},
+        {"--key 01", "invalid value '01' for --key"},
+        {"--frames 8 --key 9:01", "--key 9: the run ends with frame 8"},
     };
     for (const Case& c : cases) {
         CaptureOptions options;

@@ -65,6 +65,11 @@ const char* capture_usage() {
            "  --frames N           run at most N frames (default " + std::to_string(AD_TEXT_PASS_FRAMES) +
            "), then press Esc\n"
            "  --esc-at N           press Esc in frame N, so that frame N is the last\n"
+           "  --key N:CODE[,CODE...]\n"
+           "                       the keyboard sends these set-1 scan codes (hex: 1e,9e\n"
+           "                       is a tap of A) before frame N (repeatable); each waits\n"
+           "                       in port 60h until the intro has read it, and the Esc\n"
+           "                       of --frames and --esc-at waits behind them\n"
            "  --png DIR            write each frame as DIR/frame-NNNNNN.png (indexed,\n"
            "                       320x200); frame-000000.png is the scene before the\n"
            "                       first frame\n"
@@ -147,6 +152,30 @@ std::string frame_number(const char* option, const char* v, unsigned long min, u
     return {};
 }
 
+// N:CODE[,CODE...] of --key, the codes one or two hex digits: "" or the error.
+std::string key_codes(const char* v, std::vector<CaptureKey>& into) {
+    const std::string text = v;
+    const std::string error = "invalid value '" + text + "' for --key (N:CODE[,CODE...], a frame from 1 and " +
+                              "set-1 scan codes in hex)";
+    const size_t colon = text.find(':');
+    unsigned long frame = 0;
+    if (colon == std::string::npos || !parse_number(text.substr(0, colon).c_str(), CAPTURE_LAST_FRAME, frame) ||
+        frame < 1) {
+        return error;
+    }
+    for (size_t at = colon + 1; at <= text.size();) {
+        const size_t comma = std::min(text.find(',', at), text.size());
+        const std::string code = text.substr(at, comma - at);
+        if (code.empty() || code.size() > 2 ||
+            !std::all_of(code.begin(), code.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
+            return error;
+        }
+        into.push_back({uint32_t(frame), uint8_t(std::stoul(code, nullptr, 16))});
+        at = comma + 1;
+    }
+    return {};
+}
+
 // A path for an output: never empty.
 std::string output_path(const char* option, const char* v, std::string& into) {
     if (!*v) return std::string(option) + " needs a path";
@@ -179,6 +208,8 @@ const OptionSpec OPTIONS[] = {
      [](Parse& p, const char* v) { return frame_number("--frames", v, 1, p.frames); }},
     {"--esc-at", nullptr, "a number", false,
      [](Parse& p, const char* v) { return frame_number("--esc-at", v, 1, p.esc_at); }},
+    {"--key", nullptr, "N:CODE[,CODE...]", false,
+     [](Parse& p, const char* v) { return key_codes(v, p.options.keys); }},
     {"--from", nullptr, "a number", false,
      [](Parse& p, const char* v) { return frame_number("--from", v, 0, p.options.from); }},
     {"--every", nullptr, "a number", false,
@@ -313,6 +344,11 @@ std::string parse_capture_options(int argc, char** argv, CaptureOptions& options
         if (shot.frame > options.last_frame) {
             return "--screenshot " + std::to_string(shot.frame) + ": the run ends with frame " +
                    std::to_string(options.last_frame);
+        }
+    }
+    for (const CaptureKey& key : options.keys) {
+        if (key.frame > options.last_frame) {
+            return "--key " + std::to_string(key.frame) + ": the run ends with frame " + std::to_string(options.last_frame);
         }
     }
     if (options.from > options.last_frame) {

@@ -19,6 +19,12 @@ struct Screenshot {
     std::string path;
 };
 
+// --key N:CODE,...: one set-1 byte the keyboard sends before frame N.
+struct CaptureKey {
+    uint32_t frame = 0;
+    uint8_t code = 0;
+};
+
 struct CaptureOptions {
     // Esc is pressed so that this frame is the last (frames count from 1);
     // by default one pass of the text.
@@ -44,6 +50,7 @@ struct CaptureOptions {
     // Stretches of an .mp4 encoded side by side; 0: chosen from the cores.
     int video_jobs = 0;
     std::vector<Screenshot> screenshots;
+    std::vector<CaptureKey> keys;
     bool quiet = false;
     // The progress bar from the first frame, not after half a second.
     bool progress_at_once = false;
@@ -52,7 +59,7 @@ struct CaptureOptions {
 };
 
 // The largest frame number an option takes (--frames, --esc-at, --from,
-// --every, --screenshot): the frame counter is 32 bits, and a run stops
+// --every, --screenshot, --key): the frame counter is 32 bits, and a run stops
 // short of its wrap. The page's ?frame= takes the same (web/site/check.js).
 constexpr uint32_t CAPTURE_LAST_FRAME = 0xFFFFFFFE;
 constexpr uint32_t CAPTURE_MIN_RATE_HZ = 4000;

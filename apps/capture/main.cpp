@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "apps/capture/capture_keys.h"
 #include "apps/capture/capture_options.h"
 #include "apps/capture/exception_text.h"
 #include "apps/capture/progress_bar.h"
@@ -33,7 +34,7 @@ using namespace mirax;
 
 constexpr double FRAME_RATE_HZ = double(FRAME_RATE_NUMERATOR) / FRAME_RATE_DENOMINATOR;
 
-// Presses Esc in the chosen frame and writes the selected frames as PNG,
+// Sends the keys, presses Esc in the chosen frame and writes the selected frames as PNG,
 // the screenshots and the video.
 class CaptureObserver : public PcObserver {
 public:
@@ -44,11 +45,11 @@ public:
         guarded([&] { write_frame(pc, frames_done); });
         // The video's stretches may run ahead of this run.
         progress_.update(video_ ? video_->frames_recorded() : frames_done);
-        // Port 60h must hold the make code by the key check of the last frame;
-        // after a failed write there is nothing left to run for.
-        if (frames_done + 1 == options_.last_frame || !error_.empty() || (video_ && video_->failed())) {
-            pc.key_byte(ESC_MAKE_CODE);
-        }
+        // The keys and the last frame's Esc, through the keyboard's queue;
+        // after a failed write there is nothing left to run for, and Esc
+        // goes straight into the port.
+        keys_.on_retrace(pc, frames_done);
+        if (!error_.empty() || (video_ && video_->failed())) pc.key_byte(ESC_MAKE_CODE);
     }
 
     void on_video_mode(Pc& pc, uint8_t mode) override {
@@ -130,6 +131,7 @@ private:
     const Intro& intro_;
     VideoRecording* video_;
     ProgressBar& progress_;
+    CaptureKeys keys_{options_.keys, options_.last_frame};
     SoundRecorder sound_;
     std::unique_ptr<FramePicture> shot_picture_;
     std::vector<bool> shot_written_ = std::vector<bool>(options_.screenshots.size(), false);

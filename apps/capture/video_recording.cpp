@@ -148,8 +148,10 @@ std::string VideoRecording::open() {
     if (!error.empty()) return settings_.path + ": " + error;
     struct statvfs fs {};
     if (::statvfs(parent_of(target.real_path).c_str(), &fs) == 0) free_bytes_ = uint64_t(fs.f_bavail) * fs.f_frsize;
-    // A device or FIFO takes the video as ffmpeg writes it: one piece.
-    const bool splittable = target.replace;
+    // A device or FIFO takes the video as ffmpeg writes it: one piece. So
+    // does a run with keys: they may end it before its last frame or hold
+    // that frame's Esc back, so its frames are known only once it has run.
+    const bool splittable = target.replace && options_.keys.empty();
     const uint32_t frames = options_.last_frame + 1;  // frames 0..last_frame
     const int count = video_stretch_count(frames, usable_cores(), splittable, options_.video_jobs,
                                           encoders_that_fit(settings_, available_memory_bytes()));

@@ -1,7 +1,7 @@
 // The page's keyboard (keys.js on the intro module's queue) played the
 // timelines of tests/key_timelines.txt while the intro runs in node: it
 // ends the intro at the retrace each timeline says, the one the window's
-// key queue ends it at (tests/key_timeline_test.cpp).
+// key queue and mirax-capture end it at (tests/key_timeline_test.cpp).
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
