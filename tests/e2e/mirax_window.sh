@@ -164,12 +164,17 @@ done
 # 2c. The swaps through OpenGL that meet the destroyed window come back as
 # GLX's errors (GLXBadDrawable, GLXBadCurrentWindow), not the core ones:
 # the test above meets them now and then, a swap through indirect OpenGL
-# every time.
-LIBGL_ALWAYS_INDIRECT=1 "$gl_gone" >"$work/gl.out" 2>"$work/gl.err"
-case $? in
+# every time. The helper needs about 13 MB; once, on a loaded machine, it
+# grew to 10 GB inside Mesa's indirect GLX until the kernel killed it, so
+# it runs bounded to 1 GB of address space: a run like that fails here,
+# with its status, and takes nothing else on the machine with it.
+(ulimit -v 1000000 && LIBGL_ALWAYS_INDIRECT=1 exec "$gl_gone") >"$work/gl.out" 2>"$work/gl.err"
+gl_status=$?
+case $gl_status in
 0) pass "GLX's errors about a destroyed window end nothing but the window" ;;
 77) echo "skip: $(head -1 "$work/gl.out")" ;;
-*) fail "GLX errors about a destroyed window: $(head -1 "$work/gl.out") $(head -2 "$work/gl.err" | tr '\n' ' ')" ;;
+*) fail "GLX errors about a destroyed window: status $gl_status (1 GB of address space at most):" \
+     "$(head -1 "$work/gl.out") $(head -2 "$work/gl.err" | tr '\n' ' ')" ;;
 esac
 
 # 3. No display: status 1 and one line naming the cause.
