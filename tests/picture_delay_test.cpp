@@ -42,7 +42,7 @@ TEST(PictureDelay, TheDelayIsTheNearestWholeFrames) {
     struct Case {
         double latency_ms;
         uint32_t frames;
-    } cases[] = {{0.0, 0}, {-1.0, 0}, {7.0, 0}, {7.2, 1}, {23.0, 2}, {88.3, 6}};
+    } cases[] = {{0.0, 0}, {-1.0, 0}, {7.0, 0}, {7.2, 1}, {23.0, 2}, {88.3, 6}, {173.7, 12}};
     for (const Case& c : cases) EXPECT_EQ(PictureDelay::frames_for(c.latency_ms), c.frames) << c.latency_ms;
 }
 
