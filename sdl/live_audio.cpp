@@ -10,7 +10,12 @@ namespace mirax {
 
 namespace {
 constexpr int REQUESTED_RATE_HZ = 48000;
-constexpr uint16_t REQUESTED_BUFFER_SAMPLES = 480;  // 10 ms at 48 kHz
+// 85.3 ms at 48 kHz. A sound server's work follows the buffer: PulseAudio
+// spent 3.7% of a core on 10 ms buffers, 1.4% on 42.7 ms and 0.7% on
+// these. Each write still lands on its own sample (the schedule places
+// it), so a longer buffer only delays the sound, and the picture waits as
+// long (PictureDelay).
+constexpr uint16_t REQUESTED_BUFFER_SAMPLES = 4096;
 constexpr uint32_t LEAD_MARGIN_MS = 3;              // the intro's work in a frame, and jitter
 
 void say_silent(const char* what) {

@@ -12,12 +12,12 @@ constexpr uint64_t STALL_FRAMES = 4;
 }  // namespace
 
 IntroPacer::IntroPacer(FrameMailbox& mailbox, DisplayWaker& waker, KeyQueue& keys, PacingStats& stats,
-                       std::atomic<uint64_t>& frame0_ticks)
-    : mailbox_(mailbox), waker_(waker), keys_(keys), stats_(stats), frame0_ticks_(frame0_ticks),
+                       std::atomic<uint64_t>& frame0_ticks, uint32_t delay_frames)
+    : mailbox_(mailbox), delay_(delay_frames), waker_(waker), keys_(keys), stats_(stats), frame0_ticks_(frame0_ticks),
       ticks_per_second_(host_ticks_per_second()), stall_ticks_(frame_start(STALL_FRAMES, ticks_per_second_)) {}
 
 void IntroPacer::on_retrace(Pc& pc, uint32_t frames_done) {
-    mailbox_.post(pc.video_memory(), pc.dac(), frames_done);
+    delay_.pass(pc.video_memory(), pc.dac(), frames_done, mailbox_);
     waker_.wake();
     // One sleep to the absolute deadline: the thread is idle until the next
     // frame is due, and a late wake-up never delays the frames after it.

@@ -13,6 +13,7 @@
 #include "apps/player/frame_mailbox.h"
 #include "apps/player/key_queue.h"
 #include "apps/player/pacing_log.h"
+#include "apps/player/picture_delay.h"
 #include "pc/virtual_pc.h"
 #include "sdl/display.h"
 
@@ -21,14 +22,16 @@ namespace mirax {
 class IntroPacer : public PcObserver {
 public:
     // `frame0_ticks` holds when frame 0 began, moved on by each restart
-    // (the live sound reads it).
+    // (the live sound reads it); each frame reaches `mailbox` `delay_frames`
+    // frames after it was made, when its sound is heard.
     IntroPacer(FrameMailbox& mailbox, DisplayWaker& waker, KeyQueue& keys, PacingStats& stats,
-               std::atomic<uint64_t>& frame0_ticks);
+               std::atomic<uint64_t>& frame0_ticks, uint32_t delay_frames);
 
     void on_retrace(Pc& pc, uint32_t frames_done) override;
 
 private:
     FrameMailbox& mailbox_;
+    PictureDelay delay_;
     DisplayWaker& waker_;
     KeyQueue& keys_;
     PacingStats& stats_;

@@ -90,7 +90,10 @@ int run_player() {
     (void)audio.open(FrameClock{host_ticks, host_ticks_per_second(), &frame0});
     stats.audio_open = host_ticks();
     DisplayWaker waker;
-    IntroPacer pacer(mailbox, waker, keys, stats, frame0);
+    // The picture waits for the sound, which reaches the speaker its
+    // latency after the frame that made it.
+    stats.picture_delay_frames = PictureDelay::frames_for(audio.latency_ms());
+    IntroPacer pacer(mailbox, waker, keys, stats, frame0, stats.picture_delay_frames);
     ObserverTee observers(pacer, audio);
     pc.set_observer(&observers);
 

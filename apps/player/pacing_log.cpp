@@ -42,6 +42,8 @@ void write_pacing_log(const char* path, const PacingStats& stats, const LiveAudi
         line("first_picture_ms %.1f\n", 1000.0 * double(stats.first_present - stats.program_start) / tps);
     }
     line("audio_rate_hz %u\naudio_latency_ms %.1f\n", audio_rate_hz, audio_latency_ms);
+    line("picture_delay_frames %u\npicture_delay_ms %.1f\n", stats.picture_delay_frames,
+         1000.0 * stats.picture_delay_frames * FRAME_RATE_DENOMINATOR / FRAME_RATE_NUMERATOR);
     line("late_audio_writes %llu\n", static_cast<unsigned long long>(late_audio.writes));
     line("late_audio_writes_after_2s %llu\n",
          static_cast<unsigned long long>(late_audio.writes - stats.late_audio_before_settled));

@@ -21,6 +21,7 @@ struct PacingStats {
     uint64_t first_present = 0;
     uint64_t presents = 0;
     uint64_t fullscreen_toggles = 0;
+    uint32_t picture_delay_frames = 0;  // the picture behind the intro, for the sound
     std::string renderer;
     // Late audio writes counted once the device has settled (2 s in): a
     // sound server may hold the first buffers back while it starts.

@@ -5,12 +5,12 @@
 # SDL_DISKAUDIODELAY milliseconds, so a program's sound keeps real time only
 # when that sleep plus the time spent rendering and writing a buffer comes
 # to the buffer's length. The delays below were found by measuring the
-# file's growth on the 15-core VM: mirax's 480-sample buffer at 48 kHz is
-# 10 ms, and 10 gave 0.95 of real time, 9 gave 1.05 (the nearer whole
-# millisecond from above, so mirax is never shown cheaper than it is);
+# file's growth on the 15-core VM: mirax's 4,096-sample buffer at 48 kHz
+# is 85.3 ms, and 84 gave 0.99 of real time, 83 gave 1.00 (the nearer
+# whole millisecond from above, so mirax is never shown cheaper than it is);
 # DOSBox's 1,024 samples at 44.1 kHz are 23.2 ms, and 23 gave 0.998. The
 # scripts check the growth on every run (sound_share).
-MIRAX_DISK_DELAY_MS=9
+MIRAX_DISK_DELAY_MS=83
 MIRAX_DISK_BYTES_PER_S=96000     # 48 kHz mono, 16-bit
 DOSBOX_DISK_DELAY_MS=23
 DOSBOX_DISK_BYTES_PER_S=176400   # 44.1 kHz stereo, 16-bit

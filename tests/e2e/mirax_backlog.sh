@@ -28,6 +28,7 @@ RUN_ON_S=3
 # any one second.
 FEWEST_A_SECOND=67
 MOST_A_SECOND=73
+MOST_HURRIED=$((STOP_S * 70 / 10))
 
 # Waits for the window of the mirax started last; fails after 10 s.
 wait_for_window() {
@@ -69,9 +70,11 @@ if wait_for_window; then
   fewest=$(figure "$log" frames_in_a_second_min)
   most=$(figure "$log" frames_in_a_second_max)
   said="status $status, $restarts restarts, $hurried intervals under half a period, $fewest to $most frames a second"
-  # A burst would be hundreds of hurried frames and the most counted a
-  # second (128); one or two may follow an ordinary late frame.
-  if [ "$status" = 0 ] && [ "${restarts:-0}" -ge 1 ] && [ "${hurried:-999}" -le 2 ] &&
+  # The missed frames back to back would be hundreds of hurried frames
+  # (about 70 a second of the stop) and the most counted a second (128);
+  # a loaded machine hurries a few after ordinary late frames (20 at a load
+  # of 66 on 15 cores), far below a tenth of the stop's.
+  if [ "$status" = 0 ] && [ "${restarts:-0}" -ge 1 ] && [ "${hurried:-999}" -le "$MOST_HURRIED" ] &&
      [ "${fewest:-0}" -ge "$FEWEST_A_SECOND" ] && [ "${most:-999}" -le "$MOST_A_SECOND" ]; then
     pass "SIGSTOP ${STOP_S} s, SIGCONT: $said"
   else
@@ -85,7 +88,7 @@ fi
 # keyboard's do, so that one held down repeats at the server's rate.
 # run_with_keys NAME SEND: starts mirax, calls SEND once its window is up
 # and has the focus, then waits for the end (SEND ends with Esc); sets
-# $status and $log, and $ended_ms, the time from the end of SEND to the end.
+# $status and $log, and $ended_ms, the time from the start of SEND to the end.
 run_with_keys() {
   local sent
   MIRAX_PACING_LOG="$work/$1.log" "$mirax" >/dev/null 2>"$work/$1.err" &
@@ -100,8 +103,8 @@ run_with_keys() {
     return
   fi
   xdotool windowfocus --sync "$window"
-  "$2"
   sent=$(date +%s%N)
+  "$2"
   wait_for_end "$1"
   ended_ms=$((($(date +%s%N) - sent) / 1000000))
 }
@@ -129,13 +132,21 @@ MOST_TOGGLES=$((PRESSES / 10))
 presses_then_esc() {
   # shellcheck disable=SC2046
   xdotool key --delay 0 $(printf 'alt+Return %.0s' $(seq "$PRESSES")) Escape
+  # Each chord's Alt reaches the intro, and an Esc that comes while the
+  # keyboard's buffer is full of them is lost, as on the PC
+  # (mirax_faults.sh): it is pressed again every 0.3 s, as a user would.
+  for _ in $(seq 7); do
+    sleep 0.3
+    kill -0 "$mirax_pid" 2>/dev/null || break
+    xdotool key Escape 2>/dev/null
+  done
 }
 run_with_keys presses presses_then_esc
 toggles=$(figure "$log" fullscreen_toggles)
 if [ "$status" = 0 ] && [ -n "$toggles" ] && [ "$toggles" -le "$MOST_TOGGLES" ]; then
-  pass "$PRESSES Alt+Enter, then Esc: $toggles toggles, ended $ended_ms ms after the keys"
+  pass "$PRESSES Alt+Enter, then Esc: $toggles toggles, ended $ended_ms ms after the first key"
 else
-  fail "$PRESSES Alt+Enter, then Esc: status $status, ${toggles:-no} toggles (at most $MOST_TOGGLES), ended ${ended_ms:-?} ms after the keys"
+  fail "$PRESSES Alt+Enter, then Esc: status $status, ${toggles:-no} toggles (at most $MOST_TOGGLES), ended ${ended_ms:-?} ms after the first key"
 fi
 
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }

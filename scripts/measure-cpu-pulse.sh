@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# Runs the windowed mirax and DOSBox showing the stamped mirax.exe, one after
+# the other, each from its start for SECONDS (default 60) and then ended with
+# Esc (the intro's credits), each on a fresh private Xvfb and with its sound
+# through a PulseAudio server of its own (a null sink, which consumes at the
+# real rate), and prints a table of the CPU time (user + system) of each
+# program and of its sound server over those seconds, with mirax's share of
+# DOSBox's. With --record FILE it runs mirax alone instead, records its sink
+# to FILE (WAV, through parec), keeps its pacing log beside it
+# (FILE.pacing) and prints the latency its server reports for its stream,
+# so that the sound can be checked against the picture.
+#
+#   scripts/measure-cpu-pulse.sh [--record FILE] [SECONDS] [BUILD_DIR]
+#
+# Both run at their defaults (DOSBox with an empty configuration file:
+# 3000 cycles, its own OPL core, SDL 1.2's PulseAudio driver).
+set -euo pipefail
+record=
+if [ "${1:-}" = --record ]; then record=$(realpath -m "$2"); shift 2; fi
+seconds=${1:-60}
+build=$(cd "${2:-build}" && pwd)
+root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/lib/built_programs.sh"
+source "$root/scripts/lib/work_account.sh"
+find_built_programs measure-cpu-pulse "$build"
+for tool in Xvfb dosbox pulseaudio pactl xdotool; do
+  command -v "$tool" >/dev/null ||
+    { echo "measure-cpu-pulse: $tool is missing (apt-get install xvfb dosbox pulseaudio pulseaudio-utils xdotool)" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+pulse_pid=
+recorder=
+running=
+stop() { [ -z "$1" ] || { kill "$1" 2>/dev/null; wait "$1" 2>/dev/null; } || true; }
+cleanup() {
+  stop "$running"
+  stop "$recorder"
+  stop "$pulse_pid"
+  stop "$xvfb_pid"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+source "$root/tests/e2e/lib/xvfb.sh"
+unset SDL_AUDIODRIVER
+
+# start_pulse NAME: a PulseAudio of its own on a socket in $work/NAME, with
+# a null sink as its default; sets pulse_pid and PULSE_SERVER.
+start_pulse() {
+  local dir=$work/$1
+  mkdir -p "$dir/runtime" "$dir/state"
+  cat >"$dir/server.pa" <<PA
+load-module module-null-sink sink_name=null rate=48000 channels=2
+load-module module-native-protocol-unix socket=$dir/socket auth-anonymous=1
+set-default-sink null
+PA
+  PULSE_RUNTIME_PATH=$dir/runtime PULSE_STATE_PATH=$dir/state HOME=$dir \
+    pulseaudio -n -F "$dir/server.pa" --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+    --disallow-exit --log-target=file:"$dir/pulse.log" >/dev/null 2>&1 &
+  pulse_pid=$!
+  export PULSE_SERVER=unix:$dir/socket
+  for _ in $(seq 100); do
+    pactl info >/dev/null 2>&1 && return 0
+    kill -0 "$pulse_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "measure-cpu-pulse: PulseAudio did not start: $(tail -3 "$dir/pulse.log")" >&2
+  exit 1
+}
+
+# measure NAME AUDIODRIVER COMMAND...: runs COMMAND for $seconds from its
+# start on its own X server and sound server, reads the accounts of both
+# (the X server's too), and ends it with Esc.
+measure() {
+  local name=$1 driver=$2 streams cpu server x window
+  shift 2
+  start_xvfb 401 440
+  start_pulse "$name"
+  if [ -n "$record" ] && [ "$name" = mirax ]; then
+    parec -d null.monitor --file-format=wav --rate=48000 --channels=2 "$record" &
+    recorder=$!
+    export MIRAX_PACING_LOG=$record.pacing
+  fi
+  SDL_AUDIODRIVER=$driver "$@" >"$work/$name.out" 2>"$work/$name.err" &
+  running=$!
+  sleep $((seconds / 2))
+  streams=$(pactl list short sink-inputs | wc -l)
+  # The server's latency for the stream (its buffer and the sink's), 20
+  # readings a tenth of a second apart.
+  if [ -n "$recorder" ]; then
+    for _ in $(seq 20); do pactl list sink-inputs; sleep 0.1; done |
+      awk '/Buffer Latency:/ { b += $3; n++ } /Sink Latency:/ { k += $3 }
+           END { if (n) printf "server latency for the stream: buffer %.1f ms, sink %.1f ms (mean of %d)\n", b / n / 1000, k / n / 1000, n }'
+  fi
+  sleep $((seconds - seconds / 2))
+  kill -0 "$running" 2>/dev/null || { cat "$work/$name.err" >&2; echo "measure-cpu-pulse: $name ended early" >&2; exit 1; }
+  # shellcheck disable=SC2046
+  cpu=$(cpu_seconds $(process_tree "$running"))
+  server=$(cpu_seconds "$pulse_pid")
+  x=$(cpu_seconds "$xvfb_pid")
+  [ "$streams" -ge 1 ] || { echo "measure-cpu-pulse: $name played nothing to its server" >&2; exit 1; }
+  window=$(xdotool search --name "${name/dosbox/DOSBox}" | head -n 1)
+  [ -z "$window" ] || xdotool windowfocus "$window" 2>/dev/null || true
+  xdotool keydown Escape; sleep 0.1; xdotool keyup Escape
+  for _ in $(seq 50); do kill -0 "$running" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$running" 2>/dev/null && kill -TERM "$running" 2>/dev/null
+  wait "$running" 2>/dev/null || true
+  running=
+  unset MIRAX_PACING_LOG
+  stop "$recorder"; recorder=
+  stop "$pulse_pid"; pulse_pid=
+  stop "$xvfb_pid"; xvfb_pid=
+  eval "${name}_cpu=$cpu ${name}_server=$server ${name}_x=$x"
+}
+
+measure mirax pulseaudio "$mirax"
+if [ -n "$record" ]; then
+  echo "recorded mirax's sink into $record, its pacing log into $record.pacing"
+  exit 0
+fi
+
+mkdir "$work/c"
+cp "$exe" "$work/c/mirax.exe"
+(cd "$work/c" && "$hdrstamp" >/dev/null)
+: >"$work/empty.conf"
+# SDL 1.2 names its PulseAudio driver "pulse".
+measure dosbox pulse dosbox -conf "$work/empty.conf" -c "mount c $work/c" -c "c:" -c "mirax.exe" -c exit
+
+commit=$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)
+echo "$(date -u '+%Y-%m-%d %H:%M UTC'), commit $commit, $seconds s each from its start, own Xvfb and PulseAudio (null sink), $(nproc) cores"
+echo
+echo "| Program | Program CPU | Its PulseAudio | Both | Its Xvfb |"
+echo "|---|---|---|---|---|"
+for name in mirax dosbox; do
+  c=${name}_cpu s=${name}_server x=${name}_x
+  awk -v l="$name" -v c="${!c}" -v s="${!s}" -v x="${!x}" -v t="$seconds" \
+    'BEGIN { printf "| %s | %.1f%% | %.1f%% | %.1f%% | %.1f%% |\n", l, 100*c/t, 100*s/t, 100*(c+s)/t, 100*x/t }'
+done
+awk -v mc="$mirax_cpu" -v ms="$mirax_server" -v dc="$dosbox_cpu" -v ds="$dosbox_server" \
+  'BEGIN { printf "| mirax / DOSBox | %.2f | %.2f | %.2f | |\n", mc / dc, ms / ds, (mc + ms) / (dc + ds) }'
