@@ -43,7 +43,7 @@ public:
     // `path`, a working file beside the video that the caller named:
     // close() checks it and leaves it there for join(), and it is removed
     // when the encoder goes.
-    std::string open_stretch(const VideoSettings& settings, const std::string& path);
+    [[nodiscard]] std::string open_stretch(const VideoSettings& settings, const std::string& path);
     // One frame of picture_width x picture_height x 3 bytes.
     std::string add_frame(const uint8_t* rgb);
     // The sound, for the whole video (a stretch has none).
