@@ -303,9 +303,7 @@ std::string parse_capture_options(int argc, char** argv, CaptureOptions& options
         std::string error = spec->apply(p, value);
         if (!error.empty()) return error;
     }
-    const uint32_t frames = p.frames;
-    const uint32_t esc_at = p.esc_at;
-    options.last_frame = (esc_at != 0 && esc_at < frames) ? esc_at : frames;
+    options.last_frame = (p.esc_at != 0 && p.esc_at < p.frames) ? p.esc_at : p.frames;
     for (const Screenshot& shot : options.screenshots) {
         if (shot.frame > options.last_frame) {
             return "--screenshot " + std::to_string(shot.frame) + ": the run ends with frame " +
