@@ -23,6 +23,9 @@ constexpr int EXIT_SLOTS = 64;
 struct ExitSlot {
     std::atomic<int> kind{SLOT_FREE};
     pid_t child = 0;
+    // A file is removed as `path` inside the folder of `folder_fd` when
+    // that is open (the file's last component then), else by its path.
+    int folder_fd = -1;
     char path[PATH_MAX] = {};
 };
 ExitSlot exit_slots[EXIT_SLOTS];
@@ -66,7 +69,12 @@ extern "C" void clean_up_and_die(int signal_number) {
         }
     }
     for (ExitSlot& slot : exit_slots) {
-        if (slot.kind.load() == SLOT_FILE) ::unlink(slot.path);
+        if (slot.kind.load() != SLOT_FILE) continue;
+        if (slot.folder_fd >= 0) {
+            ::unlinkat(slot.folder_fd, slot.path, 0);
+        } else {
+            ::unlink(slot.path);
+        }
     }
     // SA_RESETHAND restored the default action; the signal stays blocked
     // until the handler returns and is then delivered again.
@@ -87,11 +95,13 @@ ChildStartGuard::~ChildStartGuard() {
     ::pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
 }
 
-int remove_on_exit(const std::string& path) {
-    if (path.size() >= PATH_MAX) return -1;
+int remove_on_exit(const std::string& path, int folder_fd) {
+    const std::string name = folder_fd >= 0 ? path.substr(path.find_last_of('/') + 1) : path;
+    if (name.size() >= PATH_MAX) return -1;
     const int slot = claim_slot();
     if (slot < 0) return -1;
-    std::memcpy(exit_slots[slot].path, path.c_str(), path.size() + 1);
+    std::memcpy(exit_slots[slot].path, name.c_str(), name.size() + 1);
+    exit_slots[slot].folder_fd = folder_fd;
     exit_slots[slot].kind.store(SLOT_FILE);
     return slot;
 }

@@ -17,8 +17,11 @@ namespace mirax {
 
 // Remembers a file to remove, or a child process to kill and reap, when a
 // signal ends the process. Returns a slot for forget_on_exit, or -1 when
-// the table is full (the file then stays behind on a signal).
-[[nodiscard]] int remove_on_exit(const std::string& path);
+// the table is full (the file then stays behind on a signal). With a
+// `folder_fd` (a handle on the file's folder, kept open until the slot is
+// forgotten) the file is removed through it, also after the folder was
+// renamed.
+[[nodiscard]] int remove_on_exit(const std::string& path, int folder_fd = -1);
 [[nodiscard]] int kill_on_exit(pid_t child);
 void forget_on_exit(int slot);
 

@@ -23,6 +23,8 @@ public:
     [[nodiscard]] int open_folder_of(const std::string& path);
     void close();
     bool is_open() const { return fd_ >= 0; }
+    // The handle (-1 when not open), for the clean-up a signal runs.
+    int fd() const { return fd_; }
     // Removes the entry of that folder named as the last component of
     // `path`, if it is there.
     void remove(const std::string& path) const;

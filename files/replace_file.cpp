@@ -105,7 +105,7 @@ std::string OutputName::open(const std::string& path) {
     if (error != 0) return std::strerror(error);
     writing_ = temporary_path_beside(target_.real_path);
     // Remembered before it exists, so that no signal can leave it behind.
-    cleanup_slot_ = remove_on_exit(writing_);
+    cleanup_slot_ = remove_on_exit(writing_, folder_.fd());
     return {};
 }
 
@@ -184,7 +184,7 @@ std::string ScratchFile::open(const std::string& path) {
     error_number_ = folder_.open_folder_of(path);
     if (error_number_ != 0) return "cannot write " + path + ": " + std::strerror(error_number_);
     path_ = path;
-    cleanup_slot_ = remove_on_exit(path_);
+    cleanup_slot_ = remove_on_exit(path_, folder_.fd());
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd_ < 0) {
         error_number_ = errno;
@@ -192,7 +192,7 @@ std::string ScratchFile::open(const std::string& path) {
         forget_on_exit(cleanup_slot_);
         cleanup_slot_ = -1;
         path_.clear();
-        folder_.close();
+        folder_.close();  // after the slot that names it is gone
         return error;
     }
     return {};
@@ -218,10 +218,10 @@ void ScratchFile::remove() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     if (!path_.empty()) folder_.remove(path_);
-    folder_.close();
     path_.clear();
     forget_on_exit(cleanup_slot_);
     cleanup_slot_ = -1;
+    folder_.close();  // after the slot that names it is gone
 }
 
 std::string write_file_replacing(const std::string& path, std::string_view bytes) {

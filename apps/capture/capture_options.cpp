@@ -94,7 +94,8 @@ const char* capture_usage() {
            "                       the container, for a name that does not end in it\n"
            "  --video-jobs N       encode the video as N stretches side by side, 1..16,\n"
            "                       each of 3 frames at least (default: from the number\n"
-           "                       of cores; 1 for short runs)\n"
+           "                       of cores; 1 for short runs); never more than the free\n"
+           "                       memory holds\n"
            "  --size WxH           size of the video and the screenshots (default 1280x960),\n"
            "                       scaled with sharp pixels; a video's sides must be even\n"
            "  --screenshot N:FILE  write frame N as a truecolour PNG at --size (repeatable)\n"
@@ -337,9 +338,7 @@ std::string parse_capture_options(int argc, char** argv, CaptureOptions& options
         std::string error = spec->apply(p, value);
         if (!error.empty()) return error;
     }
-    const uint32_t frames = p.frames;
-    const uint32_t esc_at = p.esc_at;
-    options.last_frame = (esc_at != 0 && esc_at < frames) ? esc_at : frames;
+    options.last_frame = (p.esc_at != 0 && p.esc_at < p.frames) ? p.esc_at : p.frames;
     for (const Screenshot& shot : options.screenshots) {
         if (shot.frame > options.last_frame) {
             return "--screenshot " + std::to_string(shot.frame) + ": the run ends with frame " +

@@ -26,16 +26,17 @@ constexpr unsigned CORES_PER_STRETCH = 4;
 // Frames an encoder may have been handed that are not in its file yet: the
 // backlog (4 MiB, about 21 frames of 320x200), the pipe (1 MiB, 5 more),
 // ffmpeg's input queue (64) and x264's lookahead and frame threads (about
-// 30). A file's size is set against the frames handed less these.
+// 40 on 15 cores). A file's size is set against the frames handed less
+// these, and only once it holds at least MIN_FRAMES_JUDGED by that count.
 constexpr uint64_t FRAMES_IN_FLIGHT = 128;
-// The intro's opening (the scene and the grid) costs about half the bytes
-// a frame of the rest: a rate judged only from it is not the run's.
-constexpr uint64_t OPENING_FRAMES = 400;
+constexpr uint64_t MIN_FRAMES_JUDGED = 100;
 // Bytes a frame of the intro's picture for each pixel of the square root
 // of the size (H.264 and VP9 at the settings of ffmpeg_command.cpp), with
-// a margin over the most measured from 320x240 to 1280x960 (11.5 and 20.2,
-// docs/measurements.md): the rate where the run has not written enough to
-// judge by. It errs high at other sizes, more so the larger.
+// a margin over the most measured from 320x240 to 1280x960 over the whole
+// run (11.5 and 20.2, docs/measurements.md): the least rate the estimate
+// takes, since a run's first frames say little (the opening costs half a
+// later frame, and the encoders hold frames back). It errs high at other
+// sizes, more so the smaller and the larger.
 constexpr uint64_t H264_BYTES_PER_FRAME_PER_SIDE = 14;
 constexpr uint64_t VP9_BYTES_PER_FRAME_PER_SIDE = 24;
 // What the estimate adds for the containers and the intro's variations
@@ -304,50 +305,41 @@ bool VideoRecording::out_of_space() const {
 // video (its picture and its sound stream), and in stretches also the raw
 // sound and the largest stretch, which the join holds until it has copied
 // it. Once every stretch is finished their sizes are known; before, the
-// picture's rate is the highest that any encoder's file shows for the
-// frames it holds, and at least the rate for the size where no file yet
-// holds frames past the intro's opening.
+// picture's rate is the rate for the size, or the highest that an
+// encoder's file shows for the frames it holds where that is more.
 uint64_t VideoRecording::needed_bytes() const {
     const uint64_t frames = uint64_t(options_.last_frame) + 1;
     struct Part {
         const VideoEncoder& encoder;
-        uint32_t first;
         uint32_t handed;
         uint32_t length;
         bool done;
     };
     std::vector<Part> parts;
     for (const std::unique_ptr<Stretch>& stretch : stretches_) {
-        parts.push_back({stretch->encoder, stretch->first, stretch->frames, stretch->end - stretch->first, stretch->done});
+        parts.push_back({stretch->encoder, stretch->frames, stretch->end - stretch->first, stretch->done});
     }
-    parts.push_back({encoder_, first_frame_, frames_, uint32_t(frames - first_frame_), encoder_done_});
+    parts.push_back({encoder_, frames_, uint32_t(frames - first_frame_), encoder_done_});
+    const bool mp4 = video_extension(settings_) == ".mp4";
     uint64_t picture = 0;
     uint64_t largest = 0;
-    const bool all_done = std::all_of(parts.begin(), parts.end(), [](const Part& p) { return p.done; });
-    if (all_done) {
+    if (std::all_of(parts.begin(), parts.end(), [](const Part& p) { return p.done; })) {
         for (const Part& part : parts) {
             picture += part.encoder.bytes_seen();
             largest = std::max(largest, part.encoder.bytes_seen());
         }
     } else {
-        uint64_t rate = 0;
-        bool past_opening = false;
+        const uint64_t side = uint64_t(std::sqrt(double(settings_.width) * settings_.height));
+        uint64_t rate = side * (mp4 ? H264_BYTES_PER_FRAME_PER_SIDE : VP9_BYTES_PER_FRAME_PER_SIDE);
         for (const Part& part : parts) {
             const uint64_t held = part.done ? part.handed : part.handed - std::min<uint64_t>(part.handed, FRAMES_IN_FLIGHT);
-            if (held == 0 || part.encoder.bytes_seen() == 0) continue;
-            rate = std::max(rate, (part.encoder.bytes_seen() + held - 1) / held);
-            past_opening = past_opening || part.first + held > OPENING_FRAMES;
-        }
-        if (!past_opening) {
-            const uint64_t side = uint64_t(std::sqrt(double(settings_.width) * settings_.height));
-            const bool mp4 = video_extension(settings_) == ".mp4";
-            rate = std::max(rate, side * (mp4 ? H264_BYTES_PER_FRAME_PER_SIDE : VP9_BYTES_PER_FRAME_PER_SIDE));
+            if (held >= MIN_FRAMES_JUDGED) rate = std::max(rate, (part.encoder.bytes_seen() + held - 1) / held);
         }
         picture = rate * frames;
         for (const Part& part : parts) largest = std::max(largest, rate * part.length);
     }
     // Frames a second: rate_numerator / rate_denominator.
-    const uint64_t stream_bits_per_s = video_extension(settings_) == ".mp4" ? AAC_BITS_PER_S : OPUS_BITS_PER_S;
+    const uint64_t stream_bits_per_s = mp4 ? AAC_BITS_PER_S : OPUS_BITS_PER_S;
     const uint64_t sound_stream = frames * settings_.rate_denominator * stream_bits_per_s / 8 / settings_.rate_numerator;
     uint64_t needed = picture + sound_stream;
     if (!stretches_.empty()) {

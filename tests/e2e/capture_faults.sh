@@ -215,6 +215,24 @@ if command -v ffmpeg > /dev/null; then
 else
     echo "skipped: a video folder renamed during the run (no ffmpeg)"
 fi
+# A signal after the rename: its clean-up too removes through the handle.
+rm -rf "$work/moving" "$work/moved"
+mkdir "$work/moving"
+PATH=$work/bin:$PATH FAKE_FFMPEG_MODE=never-exits \
+    "$capture" --quiet --frames 100000 --size 4x4 --video-jobs 3 --video "$work/moving/v.mp4" 2> "$work/err" &
+pid=$!
+for _ in $(seq 200); do
+    all_there "$work/moving" "v.mp4.tmp*-2.mp4 v.mp4.tmp*-sound.raw" && break
+    sleep 0.05
+done
+all_there "$work/moving" "v.mp4.tmp*-2.mp4 v.mp4.tmp*-sound.raw" || fail "renamed folder, SIGTERM: no temporaries appeared"
+mv "$work/moving" "$work/moved"
+kill -TERM "$pid"
+wait "$pid"
+rc=$?
+[ "$rc" -eq 143 ] || fail "renamed folder, SIGTERM: status $rc, expected 143"
+[ -z "$(ls -A "$work/moved")" ] || fail "renamed folder, SIGTERM: left $(ls -A "$work/moved")"
+rm -f "$FAKE_FFMPEG_PID_FILE"
 
 # --- Video names that look like options or protocols ------------------------
 # They reach ffmpeg as plain file names (with the file: prefix).
