@@ -11,7 +11,8 @@ function loadSettings() {
     const volume = Number.isInteger(saved.volume) && saved.volume >= 0 && saved.volume <= 100 ? saved.volume : 100;
     return { volume, muted: saved.muted === true };
   } catch {
-    return { volume: 100, muted: false }; // storage blocked or unreadable
+    // Storage blocked or unreadable.
+    return { volume: 100, muted: false };
   }
 }
 

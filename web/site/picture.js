@@ -15,7 +15,8 @@ import { GECKO } from './engine.js';
 
 export function createPicture(canvas) {
   const context = canvas.getContext('2d', { alpha: !GECKO, desynchronized: true });
-  let image = null; // an ImageData over the module's memory, kept while that stays the same
+  // An ImageData over the module's memory, kept while that stays the same.
+  let image = null;
   let ratioQuery = null;
 
   function layout() {

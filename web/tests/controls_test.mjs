@@ -15,6 +15,9 @@ const samples = async (page) => (await page.evaluate(() => window.mirax.workletS
 
 // A phone's screen, touch first.
 const PHONE = { width: 390, height: 844, hasTouch: true, isMobile: ENGINE === 'chromium' };
+const FRAME_RATE_HZ = 25175000 / (800 * 449);
+// Pause toggles in a row.
+const TOGGLES = 301;
 // Samples of the live stream recorded right after a resume.
 const RECORDED_SAMPLES = 4800;
 
@@ -71,6 +74,42 @@ test('pause and resume: picture and sound stop together and go on from where the
       const first = heard.findIndex((sample, i) => sample !== expected[i]);
       assert.equal(first, -1, `${how}: sample ${from + first} after the resume is ${heard[first]}, not ${expected[first]}`);
       assert.ok(heard.some((sample) => sample !== 0), `${how}: silence after the resume`);
+    }
+  });
+});
+
+test('after 301 quick pause toggles and a resume, the picture goes on from where it stopped, never ahead', async () => {
+  await withPage(async ({ url, browser }) => {
+    const page = await started(browser, url);
+    // Toggles by the pause button in every rhythm: in the same task, a task
+    // apart and a display frame apart; the last of them pauses.
+    await page.evaluate(async (count) => {
+      const button = document.getElementById('pause');
+      for (let i = 0; i < count; ++i) {
+        button.click();
+        if (i % 3 === 1) await new Promise((resolve) => setTimeout(resolve));
+        if (i % 3 === 2) await new Promise((resolve) => requestAnimationFrame(resolve));
+      }
+    }, TOGGLES);
+    await page.waitForFunction(() => window.mirax.status().state === 'paused');
+    // Paused, nothing moves.
+    const paused = await status(page);
+    const pausedSamples = await samples(page);
+    await sleep(500);
+    assert.deepEqual(await status(page), paused, 'the intro ran while paused');
+    assert.equal(await samples(page), pausedSamples, 'the sound ran while paused');
+    const resumedAt = await page.evaluate(() => {
+      document.getElementById('pause').click();
+      return performance.now();
+    });
+    await sleep(1500);
+    // Every picture since: the frame expected from the time played since
+    // the resume, within 2 frames.
+    const shown = (await page.evaluate(() => window.mirax.timing())).filter(([time]) => time >= resumedAt);
+    assert.ok(shown.length > 30, `${shown.length} pictures in 1.5 s`);
+    for (const [time, frame] of shown) {
+      const expected = paused.shown + ((time - resumedAt) / 1000) * FRAME_RATE_HZ;
+      assert.ok(Math.abs(frame - expected) <= 2, `frame ${frame} at ${(time - resumedAt).toFixed(0)} ms after the resume, not ${expected.toFixed(1)}`);
     }
   });
 });
