@@ -4,7 +4,7 @@
 // text screen the intro leaves. See check.js for index.html?frame=N.
 import { createCheck, parseFrame } from './check.js';
 import { createControls } from './controls.js';
-import { showExitScreen } from './exit-screen.js';
+import { screenText, showExitScreen } from './exit-screen.js';
 import { createKeys } from './keys.js';
 import { AUDIO_START_TIMEOUT_MS, createLive } from './live.js';
 import { fetchAll, runScript } from './loader.js';
@@ -27,21 +27,27 @@ const element = (id) => document.getElementById(id);
 const canvas = element('screen');
 const startButton = element('start');
 const againButton = element('again');
+const credits = element('credits');
 const statusBox = element('message');
 const statusText = element('status-text');
 const progress = element('progress');
 const retryButton = element('retry');
-const picture = createPicture(canvas);
+// The picture's last layout, for the controls' bar.
+let pictureBox = null;
+const picture = createPicture(canvas, (box) => {
+  pictureBox = box;
+  if (controls) controls.place(box);
+});
 // Where the main pointer is a finger, the start button says so.
 if (window.matchMedia && window.matchMedia('(pointer: coarse)').matches) startButton.textContent = 'tap to start';
 
 // The emscripten module.
 let intro = null;
+let controls = null;
 let frameRateHz = 0;
 let keys = null;
 let live = null;
 let check = null;
-let controls = null;
 // loading, ready, starting, running, paused, exited, checking, failed
 let state = 'loading';
 let userPaused = false;
@@ -195,6 +201,7 @@ function syncPause() {
     // may have gone on a little after a resume that was still settling.
     if (state === 'running') showFrame(heardFrame(performance.now()));
     state = 'paused';
+    controls.setRunning(false);
     live.pause(document.hidden).then((heldAt) => {
       if (state === 'paused' && heldAt !== null) showFrame(Math.max(shownFrame, Math.floor(heldAt * frameRateHz)));
     });
@@ -209,6 +216,7 @@ function syncPause() {
     } else if (resumed) {
       resumeLooks = 0;
       state = 'running';
+      controls.setRunning(true);
       askTick();
     } else if (++resumeLooks * RESUME_LOOK_MS < AUDIO_START_TIMEOUT_MS) {
       // Settled, but the context does not run yet (a browser whose sound
@@ -272,6 +280,7 @@ async function start() {
 // A new run from the start, under a new click.
 function restart() {
   stopCursor();
+  credits.hidden = true;
   firstWrites = null;
   startIntro();
   showFrame(0);
@@ -301,6 +310,8 @@ function onExit() {
     fail(error);
     return;
   }
+  credits.textContent = screenText(intro);
+  credits.hidden = false;
   againButton.hidden = false;
   againButton.focus();
 }
@@ -403,6 +414,12 @@ async function main() {
   const workletUrl = URL.createObjectURL(new Blob([files['sound-worklet.js']], { type: 'text/javascript' }));
   live = createLive({ soundModule, workletUrl, onFailure: (error) => fail(error, restart) });
   controls = createControls({ end, togglePause, levelChanged: (level) => live.setLevel(level) });
+  controls.place(pictureBox);
+  // A tap or click on the picture pauses or resumes, unless it only
+  // brought the controls back.
+  canvas.addEventListener('click', () => {
+    if (!controls.tapOnlyWoke()) togglePause();
+  });
   window.mirax.soundModule = () => soundModule;
   // The scene before the first frame, still, until a click starts it all.
   startIntro();

@@ -141,15 +141,45 @@ test('mute keeps the clock running; mute and volume are kept for the next visit'
   });
 });
 
-test('the end control ends the intro by touch, as Esc does', async (t) => {
+test('on a touch screen: targets of 44 px, a hint of buttons, not keys, on the screen; end ends, as Esc does', async (t) => {
   await withPage(async ({ url, browser }) => {
     const page = await started(browser, url, { viewport: PHONE, tap: true });
     // Firefox's emulated touch screen keeps a fine pointer, so the page
-    // there still says click.
-    if (ENGINE === 'chromium') assert.equal(await page.$eval('#start', (b) => b.textContent), 'tap to start');
+    // there still says click and names the keys.
+    if (ENGINE === 'chromium') {
+      assert.equal(await page.$eval('#start', (b) => b.textContent), 'tap to start');
+      const seen = await page.evaluate(() => ({
+        hint: document.getElementById('hint').textContent,
+        small: [...document.querySelectorAll('#controls > *')].map((e) => [e.id, e.getBoundingClientRect()])
+          .filter(([, r]) => r.width < 44 || r.height < 44).map(([id, r]) => `${id} ${r.width}x${r.height}`),
+        widest: document.documentElement.scrollWidth,
+      }));
+      assert.deepEqual(seen.small, [], 'targets under 44 px');
+      assert.doesNotMatch(seen.hint, /Esc|Space|\b[FM]\b/, 'key names in the hint');
+      assert.ok(seen.widest <= PHONE.width, `the page ${seen.widest} px wide`);
+    }
+    // A tap on the picture brings the faded controls back; one while they
+    // show pauses, with a sign on the picture.
+    await page.waitForSelector('#controls.faded', { timeout: TIMEOUTS.react_ms });
+    await page.tap('#screen');
+    assert.equal(await page.$eval('#controls', (bar) => bar.classList.contains('faded')), false, 'a tap did not bring them back');
+    assert.equal((await status(page)).state, 'running', 'the tap that brought the controls back paused');
+    await page.tap('#screen');
+    await page.waitForFunction(() => window.mirax.status().state === 'paused');
+    assert.equal(await page.$eval('#paused-sign', (sign) => sign.hidden), false, 'no paused sign');
     await page.tap('#end');
     await page.waitForSelector('#again:not([hidden])');
     assert.equal((await status(page)).state, 'exited');
+    // The credits' words are text, the phone number among them: read on a
+    // phone in lines of its width, and by screen readers everywhere.
+    const credits = await page.$eval('#credits', (element) => ({ text: element.textContent, hidden: element.hidden,
+      box: element.getBoundingClientRect().toJSON(), font: parseFloat(getComputedStyle(element).fontSize) }));
+    assert.match(credits.text, /\(\d{3}\) \d{3}-\d{4}/, 'no phone number in the credits');
+    assert.equal(credits.hidden, false);
+    if (ENGINE === 'chromium') {
+      assert.ok(credits.font >= 12 && credits.box.left >= 0 && credits.box.right <= PHONE.width &&
+        credits.box.bottom <= PHONE.height, `credits ${JSON.stringify(credits.box)} at ${credits.font} px`);
+    }
   });
 });
 
@@ -231,5 +261,60 @@ test('keys as on any page: Space and Enter start and press the focused control; 
     assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
     await page.keyboard.press(' ');
     await waitRunning(page, { frames: 5 });
+  });
+});
+
+// The boxes of the canvas and of each control of the bar, in CSS pixels.
+const boxes = (page) => page.evaluate(() => {
+  const box = (element) => {
+    const r = element.getBoundingClientRect();
+    return { id: element.id, left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+  };
+  return { picture: box(document.getElementById('screen')), controls: [...document.querySelectorAll('#controls > *')].map(box),
+    width: innerWidth, height: innerHeight };
+});
+const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+test('the controls lie beside the picture where the screen has room, and on the screen everywhere', async () => {
+  await withPage(async ({ url, browser }) => {
+    const page = await started(browser, url);
+    for (const [width, height, beside] of [[1280, 800, true], [1920, 1080, true], [280, 653, false], [844, 390, true]]) {
+      await page.setViewport({ width, height });
+      // Laid out again at the resize.
+      await page.waitForFunction((w) => innerWidth === w && Math.abs(document.getElementById('screen')
+        .getBoundingClientRect().width - Math.min(w, (innerHeight * 4) / 3)) < 1, {}, width);
+      const seen = await boxes(page);
+      for (const control of seen.controls) {
+        const where = `${width}x${height}: ${control.id} at ${JSON.stringify(control)}`;
+        assert.ok(control.left >= 0 && control.top >= 0 && control.right <= seen.width && control.bottom <= seen.height, `${where}: off the screen`);
+        if (beside) assert.ok(!overlaps(control, seen.picture), `${where}: over the picture`);
+      }
+    }
+  });
+});
+
+test('while running the controls and the pointer fade, and come back on movement and keys; a click on the picture pauses', async () => {
+  await withPage(async ({ url, browser }) => {
+    const page = await started(browser, url);
+    const faded = () => page.waitForSelector('#controls.faded', { timeout: TIMEOUTS.react_ms });
+    const shown = async (how) => assert.equal(await page.$eval('#controls', (bar) => bar.classList.contains('faded')), false, how);
+    await faded();
+    assert.equal(await page.$eval('#screen', (canvas) => getComputedStyle(canvas).cursor), 'none', 'the pointer shows');
+    await page.mouse.move(300, 300);
+    await shown('a pointer movement');
+    await faded();
+    await page.keyboard.press('Shift');
+    await shown('a key');
+    await faded();
+    // A mouse moves before it clicks, so the controls show by then, and
+    // the click pauses (a tap that only brings them back is the touch
+    // check's).
+    await page.click('#screen');
+    await page.waitForFunction(() => window.mirax.status().state === 'paused');
+    await shown('a click');
+    assert.equal(await page.$eval('#paused-sign', (sign) => sign.hidden), false, 'no paused sign');
+    // Paused, they stay.
+    await sleep(4000);
+    await shown('paused');
   });
 });

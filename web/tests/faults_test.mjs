@@ -19,7 +19,7 @@ const OWN_BROWSER = { launchOptions: {} };
 // HTTP errors (Chromium), the scripts cut short (both), and the worklet's
 // own error (Firefox).
 const LOAD_ERRORS = [/Failed to load resource: the server responded with a status of (404|500|503)/,
-  /Unexpected end of input/, /SyntaxError: missing/];
+  /Unexpected end of input/, /SyntaxError: (missing|expected)/];
 const WORKLET_ERRORS = [/Error: broken/, /_initialize is not a function/];
 
 // Opens the site with `faults` on a server of its own and returns the
