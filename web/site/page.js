@@ -20,6 +20,7 @@ const LOOKAHEAD_S = 0.25;
 const TIMING_ENTRIES = 4096;
 const RESUME_LOOK_MS = 100;
 const NOTICE_SHOWN_MS = 6000;
+const SLOW_RESUME_MS = 300;
 // Keys the page keeps for itself; every other key goes to the intro.
 const PAGE_KEYS = new Set(['KeyF', 'Space', 'KeyM']);
 
@@ -169,7 +170,8 @@ function tick() {
   picture.follow();
   const now = performance.now();
   feed();
-  showFrame(heardFrame(now), now);
+  // Never back: the heard time's estimate may waver by a quantum.
+  showFrame(Math.max(shownFrame, heardFrame(now)), now);
   askTick();
 }
 
@@ -208,7 +210,13 @@ function syncPause() {
     return;
   }
   if (state === 'running') return;
+  // A resume that has to start the sound device again (after a hidden tab)
+  // may take a second: it says so meanwhile.
+  const slow = setTimeout(() => say('starting sound'), SLOW_RESUME_MS);
   live.resume(feed).then((resumed) => {
+    clearTimeout(slow);
+    const saying = statusText.textContent === 'starting sound' && state !== 'failed';
+    if (saying && resumed !== false) statusBox.hidden = true;
     // A later pause or resume has taken over.
     if (state !== 'paused' || resumed === null) return;
     if (userPaused || document.hidden) {
@@ -226,7 +234,10 @@ function syncPause() {
       resumeLooks = 0;
       fail(new Error('the browser did not start the sound again'), restart);
     }
-  }, (error) => fail(error, restart));
+  }, (error) => {
+    clearTimeout(slow);
+    fail(error, restart);
+  });
 }
 
 function togglePause() {
