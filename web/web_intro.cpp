@@ -161,6 +161,12 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* web_exit_screen_rgba() {
     return exit_rgba.data();
 }
 
+// After the intro has exited: the 80x25 text screen as DOS leaves it, a
+// character and its attribute for each cell, or nullptr while it runs.
+EMSCRIPTEN_KEEPALIVE const uint8_t* web_text_screen() {
+    return run && run->pc.exited() ? run->pc.text_memory() : nullptr;
+}
+
 // The frame rate as a fraction: numerator / denominator frames a second.
 EMSCRIPTEN_KEEPALIVE uint32_t web_frame_rate_numerator() { return mirax::FRAME_RATE_NUMERATOR; }
 EMSCRIPTEN_KEEPALIVE uint32_t web_frame_rate_denominator() { return mirax::FRAME_RATE_DENOMINATOR; }

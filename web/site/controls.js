@@ -1,8 +1,14 @@
 // The controls around the picture: end (Esc), pause (Space), mute (M), a
-// volume and fullscreen (F), each a button that also works by touch; the
-// hint of the keys that fades; mute and volume kept between visits.
+// volume and fullscreen (F), each a button that also works by touch, in a
+// bar that finds its place and fades (bar.js); the paused sign; the hint of
+// the keys (or, on a touch screen, the buttons) that fades; mute and volume
+// kept between visits.
+
+import { createBar } from './bar.js';
 
 const SETTINGS_KEY = 'mirax.sound';
+// Whether the main pointer is a finger.
+const COARSE = window.matchMedia('(pointer: coarse)');
 const HINT_SHOWN_MS = 4000;
 
 function loadSettings() {
@@ -11,7 +17,8 @@ function loadSettings() {
     const volume = Number.isInteger(saved.volume) && saved.volume >= 0 && saved.volume <= 100 ? saved.volume : 100;
     return { volume, muted: saved.muted === true };
   } catch {
-    return { volume: 100, muted: false }; // storage blocked or unreadable
+    // Storage blocked or unreadable.
+    return { volume: 100, muted: false };
   }
 }
 
@@ -26,7 +33,8 @@ function saveSettings(settings) {
 // actions: end(), togglePause(), levelChanged(level 0..1)
 export function createControls(actions) {
   const element = (id) => document.getElementById(id);
-  const bar = element('controls');
+  const bar = createBar(element('controls'));
+  const pausedSign = element('paused-sign');
   const pauseButton = element('pause');
   const muteButton = element('mute');
   const volume = element('volume');
@@ -55,6 +63,11 @@ export function createControls(actions) {
       return;
     }
     document.documentElement.requestFullscreen().then(async () => {
+      // A phone shows the picture larger the long way round, where the
+      // browser lets the page ask for it.
+      if (COARSE.matches && screen.orientation && screen.orientation.lock) {
+        screen.orientation.lock('landscape').catch(() => {});
+      }
       // Where the browser offers it, Esc then reaches the intro, and
       // leaving fullscreen takes holding Esc (or F here).
       let locked = false;
@@ -100,18 +113,26 @@ export function createControls(actions) {
     toggleMute,
     toggleFullscreen,
     level,
+    place: bar.place,
+    setRunning: bar.setRunning,
+    tapOnlyWoke: bar.tapOnlyWoke,
     // The bar, and with it the hint, shown or not.
     show(visible) {
-      bar.hidden = !visible;
+      bar.show(visible);
       if (!visible) {
+        pausedSign.hidden = true;
         clearTimeout(hintTimer);
         hint.hidden = true;
       }
     },
     showPaused(paused) {
+      pausedSign.hidden = !paused;
       pauseButton.textContent = paused ? 'resume' : 'pause';
       pauseButton.setAttribute('aria-label', paused ? 'resume (Space)' : 'pause (Space)');
     },
-    showKeys: () => showHint('Esc ends · F fullscreen · Space pause · M mute'),
+    // Where the main pointer is a finger, the buttons rather than keys.
+    showKeys: () => showHint(COARSE.matches
+      ? 'tap the picture to pause · end stops the intro'
+      : 'Esc ends · F fullscreen · Space pause · M mute'),
   };
 }

@@ -2,6 +2,26 @@
 // where DOS left it: scan lines 13 and 14 of its cell, every 8 frames of
 // the 70 Hz text mode, in the colour of the cell's attribute.
 
+// The screen's words, for screen readers and for reading on a phone: of
+// each row the runs of printable ASCII (the drawing characters left out,
+// a wide gap between columns kept as ' · '), rows without a letter or digit
+// dropped.
+export function screenText(intro) {
+  const cells = intro._web_text_screen();
+  if (!cells) return '';
+  const rows = [];
+  for (let row = 0; row < 25; ++row) {
+    let text = '';
+    for (let column = 0; column < 80; ++column) {
+      const code = intro.HEAPU8[cells + (row * 80 + column) * 2];
+      text += code >= 0x20 && code < 0x7f ? String.fromCharCode(code) : ' ';
+    }
+    const parts = text.split(/ {3,}/).map((part) => part.trim()).filter((part) => /[A-Za-z0-9]/.test(part));
+    if (parts.length > 0) rows.push(parts.join(' · '));
+  }
+  return rows.join('\n');
+}
+
 export function showExitScreen(intro, picture, frameRateHz) {
   const pointer = intro._web_exit_screen_rgba();
   if (!pointer) throw new Error('the exit screen cannot be drawn');

@@ -1,7 +1,10 @@
 // The sound and the clock of the live intro: an AudioContext with the sound
-// worklet behind a gain (mute and volume), its clock the intro's clock.
-// Suspending the context stops both; resuming goes on from the very sample
-// where it stopped.
+// worklet behind a gain (mute and volume), its clock the intro's clock: the
+// context's time less the time the worklet held its stream. A pause holds
+// the stream from the next render quantum on, and the context goes on
+// (silent), so a resume is as quick; a hidden tab also suspends the
+// context. Either way the stream goes on from the very sample where it
+// stopped.
 
 import { GECKO } from './engine.js';
 
@@ -30,7 +33,17 @@ export function createLive({ soundModule, workletUrl, onFailure }) {
   let audio = null;
   let node = null;
   let gain = null;
-  let streamStart = null; // context time of the stream's first sample
+  // Context time of the stream's first sample.
+  let streamStart = null;
+  // Context time the stream was held, up to its last going on.
+  let heldSeconds = 0;
+  let holding = false;
+  // While held: the seconds of the stream rendered, once the worklet said.
+  let heldStream = null;
+  // The last hold or go-on asked of the worklet.
+  let holdSeq = 0;
+  // Seq to the function awaiting its answer.
+  const holdReplies = new Map();
   let level = 1;
 
   // Starts the sound with the writes of the first frames: resolves once the
@@ -41,8 +54,24 @@ export function createLive({ soundModule, workletUrl, onFailure }) {
     audio = new AudioContext({ latencyHint: 'playback' });
     const running = audio.resume();
     await within(audio.audioWorklet.addModule(workletUrl), AUDIO_START_TIMEOUT_MS, 'the sound worklet did not load');
-    await within(running, AUDIO_START_TIMEOUT_MS, 'the browser did not start the sound');
+    try {
+      await within(running, AUDIO_START_TIMEOUT_MS, 'the browser did not start the sound');
+    } catch (error) {
+      // After a gesture, a context that never starts has no device to play
+      // on (Firefox with no sound server); without one, the browser wants
+      // a gesture and a retry under a click may start it.
+      if (navigator.userActivation && navigator.userActivation.hasBeenActive) {
+        audio.close().catch(() => {});
+        audio = null;
+        error.noSoundDevice = true;
+      }
+      throw error;
+    }
     streamStart = null;
+    heldSeconds = 0;
+    holding = false;
+    heldStream = null;
+    holdReplies.clear();
     gain = new GainNode(audio, { gain: level });
     gain.connect(audio.destination);
     const started = new Promise((resolve, reject) => {
@@ -57,6 +86,11 @@ export function createLive({ soundModule, workletUrl, onFailure }) {
         onFailure(error);
       };
       node.port.onmessage = (event) => {
+        if (event.data.seq !== undefined) {
+          holdReplies.get(event.data.seq)?.(event.data);
+          holdReplies.delete(event.data.seq);
+          return;
+        }
         if (event.data.started === undefined) return;
         streamStart = event.data.started / audio.sampleRate;
         resolve();
@@ -93,6 +127,59 @@ export function createLive({ soundModule, workletUrl, onFailure }) {
       time = audio.currentTime - (audio.baseLatency || 0) - (audio.outputLatency || 0);
     }
     return Math.min(time, audio.currentTime);
+  }
+
+  // Holds the stream (`on`) or lets it go on; resolves with the worklet's
+  // answer, {heldFrames}.
+  function hold(on) {
+    const seq = ++holdSeq;
+    return new Promise((resolve) => {
+      holdReplies.set(seq, resolve);
+      node.port.postMessage({ hold: on, seq });
+    });
+  }
+
+  // Holds the stream at once; with `suspendContext` (a hidden tab) the
+  // context stops too. Resolves with the seconds of the stream heard as it
+  // held (its position then, less the output's latency), or null when a
+  // resume came first.
+  async function pause(suspendContext) {
+    if (!node) return null;
+    holding = true;
+    const answer = hold(true);
+    const asked = holdSeq;
+    if (suspendContext && audio.state === 'running') audio.suspend();
+    const { samples } = await answer;
+    if (holdSeq !== asked) return null;
+    heldStream = samples / audio.sampleRate;
+    return heldStream - Math.max(0, audio.currentTime - heardTime(performance.now()));
+  }
+
+  // Seconds of the stream rendered so far.
+  function rendered() {
+    if (holding && heldStream !== null) return heldStream;
+    return audio.currentTime - streamStart - heldSeconds;
+  }
+
+  // Lets the stream go on once the context runs, calling `beforeGoingOn()`
+  // just before (so that the writes of the frames ahead are there first).
+  // Resolves with true once it goes on, false when the context does not
+  // run yet (a sound server slow to answer), null when a pause or another
+  // resume came first.
+  async function resume(beforeGoingOn) {
+    const asked = holdSeq;
+    if (audio.state !== 'running') {
+      await within(audio.resume(), AUDIO_START_TIMEOUT_MS, 'the browser did not start the sound again');
+    }
+    if (holdSeq !== asked) return null;
+    if (audio.state !== 'running') return false;
+    beforeGoingOn();
+    holding = false;
+    heldStream = null;
+    const answer = await hold(false);
+    if (holdSeq !== asked + 1) return null;
+    heldSeconds = answer.heldFrames / audio.sampleRate;
+    return true;
   }
 
   function setLevel(value) {
@@ -133,12 +220,11 @@ export function createLive({ soundModule, workletUrl, onFailure }) {
     stats,
     record,
     send: (words) => node.port.postMessage({ writes: words }, [words.buffer]),
-    suspend: () => (audio && audio.state !== 'closed' ? audio.suspend() : Promise.resolve()),
-    resume: () => within(audio.resume(), AUDIO_START_TIMEOUT_MS, 'the browser did not start the sound again'),
-    running: () => audio !== null && audio.state === 'running',
+    pause,
+    resume,
     // Seconds of the stream rendered so far, and heard at `now`.
-    rendered: () => audio.currentTime - streamStart,
-    heard: (now) => heardTime(now) - streamStart,
+    rendered,
+    heard: (now) => heardTime(now) - streamStart - heldSeconds,
     clock: () => (audio ? [performance.now(), audio.currentTime] : null),
   };
 }

@@ -4,12 +4,13 @@
 // text screen the intro leaves. See check.js for index.html?frame=N.
 import { createCheck, parseFrame } from './check.js';
 import { createControls } from './controls.js';
-import { showExitScreen } from './exit-screen.js';
+import { screenText, showExitScreen } from './exit-screen.js';
 import { createKeys } from './keys.js';
 import { AUDIO_START_TIMEOUT_MS, createLive } from './live.js';
 import { fetchAll, runScript } from './loader.js';
 import { registerOffline } from './offline.js';
 import { createPicture } from './picture.js';
+import { createSilent } from './silent.js';
 
 window.miraxPageRuns = true;
 
@@ -18,6 +19,8 @@ window.miraxPageRuns = true;
 const LOOKAHEAD_S = 0.25;
 const TIMING_ENTRIES = 4096;
 const RESUME_LOOK_MS = 100;
+const NOTICE_SHOWN_MS = 6000;
+const SLOW_RESUME_MS = 300;
 // Keys the page keeps for itself; every other key goes to the intro.
 const PAGE_KEYS = new Set(['KeyF', 'Space', 'KeyM']);
 
@@ -25,30 +28,44 @@ const element = (id) => document.getElementById(id);
 const canvas = element('screen');
 const startButton = element('start');
 const againButton = element('again');
+const credits = element('credits');
 const statusBox = element('message');
 const statusText = element('status-text');
 const progress = element('progress');
 const retryButton = element('retry');
-const picture = createPicture(canvas);
+// The picture's last layout, for the controls' bar.
+let pictureBox = null;
+const picture = createPicture(canvas, (box) => {
+  pictureBox = box;
+  if (controls) controls.place(box);
+});
 // Where the main pointer is a finger, the start button says so.
 if (window.matchMedia && window.matchMedia('(pointer: coarse)').matches) startButton.textContent = 'tap to start';
 
-let intro = null;          // the emscripten module
+// The emscripten module.
+let intro = null;
+let controls = null;
 let frameRateHz = 0;
 let keys = null;
 let live = null;
 let check = null;
-let controls = null;
 // loading, ready, starting, running, paused, exited, checking, failed
 let state = 'loading';
 let userPaused = false;
-let allowedFrame = 0;      // the intro may run frames up to this one
-let wake = null;           // resumes the suspended intro
+// The intro may run frames up to this one.
+let allowedFrame = 0;
+// Resumes the suspended intro.
+let wake = null;
 let shownFrame = -1;
 let stopCursor = () => {};
-let firstWrites = null;    // the writes of the first stretch, until a stream plays them
-let resumeLooks = 0;       // times a settled resume found the context not yet running
-const timing = [];         // [performance.now() ms, frame] when the shown frame changed
+// The writes of the first stretch, until a stream plays them.
+let firstWrites = null;
+// Times a settled resume found the context not yet running.
+let resumeLooks = 0;
+// An animation frame is asked for tick().
+let tickAsked = false;
+// [performance.now() ms, frame] when the shown frame changed.
+const timing = [];
 
 // Whether an intro plays, paused or not (what the controls and keys act on).
 const playing = () => state === 'running' || state === 'paused';
@@ -138,9 +155,13 @@ function takeWrites() {
 
 // --- Live ------------------------------------------------------------------
 
+// The frame whose sound is heard at `now`.
+const heardFrame = (now) => Math.max(0, Math.floor(live.heard(now) * frameRateHz));
+
 // Once a display frame: the intro runs ahead of the sound, its writes go to
 // the worklet, and the frame shown is the one whose sound is being heard.
 function tick() {
+  tickAsked = false;
   if (state !== 'running') return;
   if (document.hidden) {
     syncPause();
@@ -148,35 +169,63 @@ function tick() {
   }
   picture.follow();
   const now = performance.now();
+  feed();
+  // Never back: the heard time's estimate may waver by a quantum.
+  showFrame(Math.max(shownFrame, heardFrame(now)), now);
+  askTick();
+}
+
+// The intro runs ahead of the sound rendered, and its writes go to the
+// worklet.
+function feed() {
   runTo(Math.floor((live.rendered() + LOOKAHEAD_S) * frameRateHz) + 1);
   const words = takeWrites();
   if (words.length > 0) live.send(words);
-  showFrame(Math.max(0, Math.floor(live.heard(now) * frameRateHz)), now);
+}
+
+// One display-frame loop, however often the intro resumes.
+function askTick() {
+  if (tickAsked) return;
+  tickAsked = true;
   requestAnimationFrame(tick);
 }
 
-// Paused whenever the visitor asked for it or the tab is hidden: the audio
-// clock stops, and with it the intro and the picture; both go on from the
-// same moment. Called on every change, and again once a resume settles, so
-// that the state follows whatever happened meanwhile.
+// Paused whenever the visitor asked for it or the tab is hidden: the sound
+// stream holds, and with it the intro's clock and the picture; both go on
+// from the same moment. Called on every change, and again once a resume
+// settles, so that the state follows whatever happened meanwhile.
 function syncPause() {
   if (!playing()) return;
   const wanted = userPaused || document.hidden;
   controls.showPaused(userPaused);
   if (wanted) {
+    // The picture stops on the frame heard as the stream holds, which
+    // may have gone on a little after a resume that was still settling.
+    if (state === 'running') showFrame(heardFrame(performance.now()));
     state = 'paused';
-    live.suspend();
+    controls.setRunning(false);
+    live.pause(document.hidden).then((heldAt) => {
+      if (state === 'paused' && heldAt !== null) showFrame(Math.max(shownFrame, Math.floor(heldAt * frameRateHz)));
+    });
     return;
   }
   if (state === 'running') return;
-  live.resume().then(() => {
-    if (state !== 'paused') return;
+  // A resume that has to start the sound device again (after a hidden tab)
+  // may take a second: it says so meanwhile.
+  const slow = setTimeout(() => say('starting sound'), SLOW_RESUME_MS);
+  live.resume(feed).then((resumed) => {
+    clearTimeout(slow);
+    const saying = statusText.textContent === 'starting sound' && state !== 'failed';
+    if (saying && resumed !== false) statusBox.hidden = true;
+    // A later pause or resume has taken over.
+    if (state !== 'paused' || resumed === null) return;
     if (userPaused || document.hidden) {
       syncPause();
-    } else if (live.running()) {
+    } else if (resumed) {
       resumeLooks = 0;
       state = 'running';
-      requestAnimationFrame(tick);
+      controls.setRunning(true);
+      askTick();
     } else if (++resumeLooks * RESUME_LOOK_MS < AUDIO_START_TIMEOUT_MS) {
       // Settled, but the context does not run yet (a browser whose sound
       // server is slow to answer): look again shortly.
@@ -185,7 +234,10 @@ function syncPause() {
       resumeLooks = 0;
       fail(new Error('the browser did not start the sound again'), restart);
     }
-  }, (error) => fail(error, restart));
+  }, (error) => {
+    clearTimeout(slow);
+    fail(error, restart);
+  });
 }
 
 function togglePause() {
@@ -200,21 +252,36 @@ async function start() {
   startButton.hidden = true;
   state = 'starting';
   userPaused = false;
-  say('starting the sound');
+  say('starting sound');
   progress.hidden = true;
   if (firstWrites === null) {
     runTo(Math.ceil(LOOKAHEAD_S * frameRateHz) + 1);
     firstWrites = takeWrites();
   }
+  let silent = false;
   try {
     await live.start(firstWrites);
     firstWrites = null;
   } catch (error) {
-    if (state === 'starting') fail(error, start);
-    return;
+    if (state !== 'starting') return;
+    if (!error.noSoundDevice) {
+      fail(error, start);
+      return;
+    }
+    // Played on the page's own clock, without sound, for this visit.
+    live = createSilent();
+    await live.start();
+    firstWrites = null;
+    silent = true;
   }
   if (state !== 'starting') return;
   statusBox.hidden = true;
+  if (silent) {
+    say('no sound device: playing without sound');
+    setTimeout(() => {
+      if (statusText.textContent.startsWith('no sound device')) statusBox.hidden = true;
+    }, NOTICE_SHOWN_MS);
+  }
   controls.show(true);
   controls.showKeys();
   state = 'paused';
@@ -224,6 +291,7 @@ async function start() {
 // A new run from the start, under a new click.
 function restart() {
   stopCursor();
+  credits.hidden = true;
   firstWrites = null;
   startIntro();
   showFrame(0);
@@ -253,21 +321,26 @@ function onExit() {
     fail(error);
     return;
   }
+  credits.textContent = screenText(intro);
+  credits.hidden = false;
   againButton.hidden = false;
   againButton.focus();
 }
 
-// Space and Enter on a focused control press it, as everywhere on the web.
+// Space and Enter (either Enter) on a focused control press it, as
+// everywhere on the web.
 const focusedControl = () => document.activeElement instanceof HTMLButtonElement ||
   document.activeElement instanceof HTMLInputElement;
+
+const PRESS_KEYS = new Set(['Space', 'Enter', 'NumpadEnter']);
 
 function onKey(event) {
   const down = event.type === 'keydown';
   const plain = !event.repeat && !event.ctrlKey && !event.altKey && !event.metaKey;
-  if ((event.code === 'Space' || event.code === 'Enter') && focusedControl()) return;
+  if (PRESS_KEYS.has(event.code) && focusedControl()) return;
   // With no control focused, Space and Enter start from the start screen
   // and run again from the end.
-  if ((event.code === 'Space' || event.code === 'Enter') && !playing()) {
+  if (PRESS_KEYS.has(event.code) && !playing()) {
     if (down && plain && state === 'ready') startButton.click();
     if (down && plain && state === 'exited' && !againButton.hidden) againButton.click();
     event.preventDefault();
@@ -352,6 +425,12 @@ async function main() {
   const workletUrl = URL.createObjectURL(new Blob([files['sound-worklet.js']], { type: 'text/javascript' }));
   live = createLive({ soundModule, workletUrl, onFailure: (error) => fail(error, restart) });
   controls = createControls({ end, togglePause, levelChanged: (level) => live.setLevel(level) });
+  controls.place(pictureBox);
+  // A tap or click on the picture pauses or resumes, unless it only
+  // brought the controls back.
+  canvas.addEventListener('click', () => {
+    if (!controls.tapOnlyWoke()) togglePause();
+  });
   window.mirax.soundModule = () => soundModule;
   // The scene before the first frame, still, until a click starts it all.
   startIntro();
@@ -370,7 +449,9 @@ async function main() {
   registerOffline();
 }
 
-// For the checks.
+// For the browser checks (web/tests), which drive the built site: so it
+// ships to every visitor. It only reads the page's state, apart from
+// workletRecord(), which asks the worklet for a copy of samples it plays.
 window.mirax = {
   status: () => ({ state, frame: intro ? intro._web_latest_frame() : 0, shown: shownFrame }),
   // The audio clock against the page's clock: [performance.now() ms,

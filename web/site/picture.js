@@ -13,9 +13,12 @@
 
 import { GECKO } from './engine.js';
 
-export function createPicture(canvas) {
+// `onLayout({left, top, width, height, areaWidth, areaHeight})` hears of
+// every new layout, the picture's box and the window in CSS pixels.
+export function createPicture(canvas, onLayout = () => {}) {
   const context = canvas.getContext('2d', { alpha: !GECKO, desynchronized: true });
-  let image = null; // an ImageData over the module's memory, kept while that stays the same
+  // An ImageData over the module's memory, kept while that stays the same.
+  let image = null;
   let ratioQuery = null;
 
   function layout() {
@@ -33,11 +36,15 @@ export function createPicture(canvas) {
     }
     const left = Math.floor((areaWidth - width) / 2);
     const top = Math.floor((areaHeight - height) / 2);
+    // The style's cap on the width holds only until this first layout.
+    canvas.style.maxWidth = 'none';
     canvas.style.width = `${width / ratio}px`;
     canvas.style.height = `${height / ratio}px`;
     canvas.style.left = `${left / ratio}px`;
     canvas.style.top = `${top / ratio}px`;
     watchRatio(ratio);
+    onLayout({ left: left / ratio, top: top / ratio, width: width / ratio, height: height / ratio,
+      areaWidth: window.innerWidth, areaHeight: window.innerHeight });
   }
 
   // A window moved to a screen of another pixel ratio gets no resize event;

@@ -7,7 +7,11 @@
 // writes (a Uint32Array of pairs: frame, reg << 8 | value).
 // Messages in: {writes}: more writes; 'stats': answer {late, samples};
 // {record: N}: answer {recorded, from, rate} with the next N samples handed
-// out, `from` the stream's sample they start at.
+// out, `from` the stream's sample they start at; {hold: true | false, seq}:
+// from the next render quantum on, the stream holds (silence, the stream
+// and its counters standing still) or goes on, answered with {seq,
+// heldFrames, samples}: the context frames held since the stream started,
+// and the stream's samples handed out so far.
 // Message out: {started: F} once, F being the context's sample frame at
 // which the stream's first sample plays.
 class MiraxSound extends AudioWorkletProcessor {
@@ -18,13 +22,18 @@ class MiraxSound extends AudioWorkletProcessor {
     this.chip._initialize();
     this.chip.sound_start(sampleRate);
     this.blockSamples = this.chip.sound_block_samples();
-    this.block = null;      // the chip's output block, a view of its memory
-    this.blockAt = this.blockSamples; // the next sample of the block to hand out: none yet
+    // The chip's output block, a view of its memory.
+    this.block = null;
+    // The next sample of the block to hand out: none yet.
+    this.blockAt = this.blockSamples;
     this.pending = [];
     this.offset = 0;
     this.samples = 0;
     this.started = false;
-    this.recording = null;  // {from, at, data} while a record is asked for
+    // {from, at, data} while a record is asked for.
+    this.recording = null;
+    this.holding = false;
+    this.heldFrames = 0;
     if (writes) this.pending.push(writes);
     this.port.onmessage = (event) => {
       if (event.data === 'stats') {
@@ -33,6 +42,9 @@ class MiraxSound extends AudioWorkletProcessor {
         this.recording = { from: this.samples, at: 0, data: new Float32Array(event.data.record) };
       } else if (event.data.writes) {
         this.pending.push(event.data.writes);
+      } else if (event.data.hold !== undefined) {
+        this.holding = event.data.hold;
+        this.port.postMessage({ seq: event.data.seq, heldFrames: this.heldFrames, samples: this.samples });
       }
     };
   }
@@ -68,6 +80,11 @@ class MiraxSound extends AudioWorkletProcessor {
     }
     const channels = outputs[0];
     const count = channels[0].length;
+    if (this.holding) {
+      // The outputs come filled with silence.
+      this.heldFrames += count;
+      return true;
+    }
     for (let done = 0; done < count;) {
       if (this.blockAt === this.blockSamples) this.renderBlock();
       const n = Math.min(count - done, this.blockSamples - this.blockAt);

@@ -13,8 +13,22 @@ import { readWav } from './files.mjs';
 const status = (page) => page.evaluate(() => window.mirax.status());
 const samples = async (page) => (await page.evaluate(() => window.mirax.workletStats())).samples;
 
+// Waits until the page's state and the worklet's sample count stay the
+// same over 100 ms; returns them.
+async function standingStill(page) {
+  for (const end = Date.now() + TIMEOUTS.react_ms; ;) {
+    const before = [await status(page), await samples(page)];
+    await sleep(100);
+    const after = [await status(page), await samples(page)];
+    if (JSON.stringify(after) === JSON.stringify(before) || Date.now() > end) return after;
+  }
+}
+
 // A phone's screen, touch first.
 const PHONE = { width: 390, height: 844, hasTouch: true, isMobile: ENGINE === 'chromium' };
+const FRAME_RATE_HZ = 25175000 / (800 * 449);
+// Pause toggles in a row.
+const TOGGLES = 301;
 // Samples of the live stream recorded right after a resume.
 const RECORDED_SAMPLES = 4800;
 
@@ -36,9 +50,7 @@ test('pause and resume: picture and sound stop together and go on from where the
       await toggle();
       await page.waitForFunction(() => window.mirax.status().state === 'paused');
       assert.match(await page.$eval('#pause', (b) => b.getAttribute('aria-label')), /resume/);
-      await sleep(300);
-      const paused = await status(page);
-      const pausedSamples = await samples(page);
+      const [paused, pausedSamples] = await standingStill(page);
       await sleep(2000);
       assert.deepEqual(await status(page), paused, `${how}: the intro ran while paused`);
       assert.equal(await samples(page), pausedSamples, `${how}: the sound ran while paused`);
@@ -75,6 +87,51 @@ test('pause and resume: picture and sound stop together and go on from where the
   });
 });
 
+test('after 301 quick pause toggles and a resume, the picture goes on from where it stopped, never ahead', async () => {
+  await withPage(async ({ url, browser }) => {
+    const page = await started(browser, url);
+    // Toggles by the pause button in every rhythm: in the same task, a task
+    // apart and a display frame apart; the last of them pauses.
+    await page.evaluate(async (count) => {
+      const button = document.getElementById('pause');
+      for (let i = 0; i < count; ++i) {
+        button.click();
+        if (i % 3 === 1) await new Promise((resolve) => setTimeout(resolve));
+        if (i % 3 === 2) await new Promise((resolve) => requestAnimationFrame(resolve));
+      }
+    }, TOGGLES);
+    await page.waitForFunction(() => window.mirax.status().state === 'paused');
+    // The worklet holds its stream at its next render quantum, and the
+    // picture then shows the frame heard as it held; from then on nothing
+    // moves.
+    const [paused, pausedSamples] = await standingStill(page);
+    await sleep(500);
+    assert.deepEqual(await status(page), paused, 'the intro ran while paused');
+    assert.equal(await samples(page), pausedSamples, 'the sound ran while paused');
+    const resumedAt = await page.evaluate(() => {
+      document.getElementById('pause').click();
+      return performance.now();
+    });
+    await sleep(1500);
+    // No picture since is ahead of the frame expected from the time played
+    // since the resume by more than 2 frames, and none goes back before the
+    // paused one. (The frames follow the audio clock, which a busy machine
+    // may stall for a moment, and which Firefox reads in steps of its audio
+    // callback: the pictures may then fall behind the real clock, never
+    // ahead of it.)
+    const shown = (await page.evaluate(() => window.mirax.timing())).filter(([time]) => time >= resumedAt);
+    assert.ok(shown.length > 30, `${shown.length} pictures in 1.5 s`);
+    const expected = (time) => paused.shown + ((time - resumedAt) / 1000) * FRAME_RATE_HZ;
+    for (const [time, frame] of shown) {
+      assert.ok(frame <= expected(time) + 2,
+        `frame ${frame} at ${(time - resumedAt).toFixed(0)} ms after the resume, not ${expected(time).toFixed(1)}`);
+    }
+    assert.ok(shown[0][1] >= paused.shown, `the first picture after the resume is frame ${shown[0][1]}, before the paused one`);
+    const [lastTime, last] = shown[shown.length - 1];
+    assert.ok(last - paused.shown > 0.5 * (expected(lastTime) - paused.shown), `frame ${last} at the end`);
+  });
+});
+
 test('mute keeps the clock running; mute and volume are kept for the next visit', async (t) => {
   await withPage(async ({ url, browser }) => {
     const page = await started(browser, url);
@@ -102,15 +159,45 @@ test('mute keeps the clock running; mute and volume are kept for the next visit'
   });
 });
 
-test('the end control ends the intro by touch, as Esc does', async (t) => {
+test('on a touch screen: targets of 44 px, a hint of buttons, not keys, on the screen; end ends, as Esc does', async (t) => {
   await withPage(async ({ url, browser }) => {
     const page = await started(browser, url, { viewport: PHONE, tap: true });
     // Firefox's emulated touch screen keeps a fine pointer, so the page
-    // there still says click.
-    if (ENGINE === 'chromium') assert.equal(await page.$eval('#start', (b) => b.textContent), 'tap to start');
+    // there still says click and names the keys.
+    if (ENGINE === 'chromium') {
+      assert.equal(await page.$eval('#start', (b) => b.textContent), 'tap to start');
+      const seen = await page.evaluate(() => ({
+        hint: document.getElementById('hint').textContent,
+        small: [...document.querySelectorAll('#controls > *')].map((e) => [e.id, e.getBoundingClientRect()])
+          .filter(([, r]) => r.width < 44 || r.height < 44).map(([id, r]) => `${id} ${r.width}x${r.height}`),
+        widest: document.documentElement.scrollWidth,
+      }));
+      assert.deepEqual(seen.small, [], 'targets under 44 px');
+      assert.doesNotMatch(seen.hint, /Esc|Space|\b[FM]\b/, 'key names in the hint');
+      assert.ok(seen.widest <= PHONE.width, `the page ${seen.widest} px wide`);
+    }
+    // A tap on the picture brings the faded controls back; one while they
+    // show pauses, with a sign on the picture.
+    await page.waitForSelector('#controls.faded', { timeout: TIMEOUTS.react_ms });
+    await page.tap('#screen');
+    assert.equal(await page.$eval('#controls', (bar) => bar.classList.contains('faded')), false, 'a tap did not bring them back');
+    assert.equal((await status(page)).state, 'running', 'the tap that brought the controls back paused');
+    await page.tap('#screen');
+    await page.waitForFunction(() => window.mirax.status().state === 'paused');
+    assert.equal(await page.$eval('#paused-sign', (sign) => sign.hidden), false, 'no paused sign');
     await page.tap('#end');
     await page.waitForSelector('#again:not([hidden])');
     assert.equal((await status(page)).state, 'exited');
+    // The credits' words are text, the phone number among them: read on a
+    // phone in lines of its width, and by screen readers everywhere.
+    const credits = await page.$eval('#credits', (element) => ({ text: element.textContent, hidden: element.hidden,
+      box: element.getBoundingClientRect().toJSON(), font: parseFloat(getComputedStyle(element).fontSize) }));
+    assert.match(credits.text, /\(\d{3}\) \d{3}-\d{4}/, 'no phone number in the credits');
+    assert.equal(credits.hidden, false);
+    if (ENGINE === 'chromium') {
+      assert.ok(credits.font >= 12 && credits.box.left >= 0 && credits.box.right <= PHONE.width &&
+        credits.box.bottom <= PHONE.height, `credits ${JSON.stringify(credits.box)} at ${credits.font} px`);
+    }
   });
 });
 
@@ -192,5 +279,60 @@ test('keys as on any page: Space and Enter start and press the focused control; 
     assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
     await page.keyboard.press(' ');
     await waitRunning(page, { frames: 5 });
+  });
+});
+
+// The boxes of the canvas and of each control of the bar, in CSS pixels.
+const boxes = (page) => page.evaluate(() => {
+  const box = (element) => {
+    const r = element.getBoundingClientRect();
+    return { id: element.id, left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+  };
+  return { picture: box(document.getElementById('screen')), controls: [...document.querySelectorAll('#controls > *')].map(box),
+    width: innerWidth, height: innerHeight };
+});
+const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+test('the controls lie beside the picture where the screen has room, and on the screen everywhere', async () => {
+  await withPage(async ({ url, browser }) => {
+    const page = await started(browser, url);
+    for (const [width, height, beside] of [[1280, 800, true], [1920, 1080, true], [280, 653, false], [844, 390, true]]) {
+      await page.setViewport({ width, height });
+      // Laid out again at the resize.
+      await page.waitForFunction((w) => innerWidth === w && Math.abs(document.getElementById('screen')
+        .getBoundingClientRect().width - Math.min(w, (innerHeight * 4) / 3)) < 1, {}, width);
+      const seen = await boxes(page);
+      for (const control of seen.controls) {
+        const where = `${width}x${height}: ${control.id} at ${JSON.stringify(control)}`;
+        assert.ok(control.left >= 0 && control.top >= 0 && control.right <= seen.width && control.bottom <= seen.height, `${where}: off the screen`);
+        if (beside) assert.ok(!overlaps(control, seen.picture), `${where}: over the picture`);
+      }
+    }
+  });
+});
+
+test('while running the controls and the pointer fade, and come back on movement and keys; a click on the picture pauses', async () => {
+  await withPage(async ({ url, browser }) => {
+    const page = await started(browser, url);
+    const faded = () => page.waitForSelector('#controls.faded', { timeout: TIMEOUTS.react_ms });
+    const shown = async (how) => assert.equal(await page.$eval('#controls', (bar) => bar.classList.contains('faded')), false, how);
+    await faded();
+    assert.equal(await page.$eval('#screen', (canvas) => getComputedStyle(canvas).cursor), 'none', 'the pointer shows');
+    await page.mouse.move(300, 300);
+    await shown('a pointer movement');
+    await faded();
+    await page.keyboard.press('Shift');
+    await shown('a key');
+    await faded();
+    // A mouse moves before it clicks, so the controls show by then, and
+    // the click pauses (a tap that only brings them back is the touch
+    // check's).
+    await page.click('#screen');
+    await page.waitForFunction(() => window.mirax.status().state === 'paused');
+    await shown('a click');
+    assert.equal(await page.$eval('#paused-sign', (sign) => sign.hidden), false, 'no paused sign');
+    // Paused, they stay.
+    await sleep(4000);
+    await shown('paused');
   });
 });

@@ -11,6 +11,7 @@ import { ENGINE, TIMEOUTS, startPage, waitRunning, withPage } from './browser.mj
 import { serveFaulty } from './faulty_server.mjs';
 
 const firefox = ENGINE === 'firefox';
+const FRAME_RATE_HZ = 25175000 / (800 * 449);
 // Each test here has a browser of its own, so that what one leaves behind
 // (a page that plays, a service worker) cannot reach the next.
 const OWN_BROWSER = { launchOptions: {} };
@@ -18,7 +19,7 @@ const OWN_BROWSER = { launchOptions: {} };
 // HTTP errors (Chromium), the scripts cut short (both), and the worklet's
 // own error (Firefox).
 const LOAD_ERRORS = [/Failed to load resource: the server responded with a status of (404|500|503)/,
-  /Unexpected end of input/, /SyntaxError: missing/, /SyntaxError: expected expression, got end of script/];
+  /Unexpected end of input/, /SyntaxError: (missing|expected)/];
 const WORKLET_ERRORS = [/Error: broken/, /_initialize is not a function/];
 
 // Opens the site with `faults` on a server of its own and returns the
@@ -289,4 +290,25 @@ test('?frame=N keeps no register writes past the frames a sound check uses', asy
     assert.equal(memory[1], memory[0], 'the module\'s memory grew with N');
     await page.close();
   });
+});
+
+test('with no sound server at all, the intro plays without sound at its own rate, says so, and Esc ends it', async () => {
+  await withPage(async ({ browser, url }) => {
+    const page = await browser.open(url);
+    await page.waitForSelector('#start:not([hidden])', { timeout: TIMEOUTS.load_ms });
+    await page.click('#start');
+    await waitRunning(page);
+    // Chromium plays into a stand-in output of its own when it finds no
+    // device, so only Firefox's page finds that there is none.
+    const said = await page.$eval('#status-text', (element) => element.textContent);
+    if (firefox) assert.equal(said, 'no sound device: playing without sound');
+    const [fromMs, from] = await page.evaluate(() => [performance.now(), window.mirax.status().shown]);
+    await sleep(2000);
+    const [toMs, to] = await page.evaluate(() => [performance.now(), window.mirax.status().shown]);
+    const rate = ((to - from) * 1000) / (toMs - fromMs);
+    assert.ok(Math.abs(rate / FRAME_RATE_HZ - 1) < 0.05, `${rate.toFixed(2)} frames a second`);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#again:not([hidden])');
+    assert.equal((await page.evaluate(() => window.mirax.status())).state, 'exited');
+  }, { launchOptions: { sound: false } });
 });

@@ -132,7 +132,10 @@ async function startSoundServer() {
   return { address: `unix:${socket}`, close: stop };
 }
 
-async function launchChromium({ headless, extraArgs }) {
+// Where a check asks for no sound device: no sound server to be found.
+const NO_SOUND_SERVER = { PULSE_SERVER: 'unix:/nonexistent/mirax-no-sound-server' };
+
+async function launchChromium({ headless, extraArgs, sound }) {
   const profile = mkdtempSync(join(tmpdir(), 'mirax-web-profile-'));
   const args = [
     ...(headless ? ['--headless=new'] : []),
@@ -148,6 +151,7 @@ async function launchChromium({ headless, extraArgs }) {
     pipe: true,
     // The window's own size: open() sets each tab's.
     defaultViewport: null,
+    ...(sound ? {} : { env: { ...process.env, ...NO_SOUND_SERVER } }),
   });
   return { browser, profile, soundServer: null };
 }
@@ -170,8 +174,8 @@ const FIREFOX_PREFS = {
   'media.autoplay.block-webaudio': false,
 };
 
-async function launchFirefox({ headless, extraArgs }) {
-  const soundServer = await startSoundServer();
+async function launchFirefox({ headless, extraArgs, sound }) {
+  const soundServer = sound ? await startSoundServer() : null;
   try {
     const browser = await puppeteer.launch({
       browser: 'firefox',
@@ -185,7 +189,7 @@ async function launchFirefox({ headless, extraArgs }) {
       extraPrefsFirefox: FIREFOX_PREFS,
       // MIRAX_BROWSER_OUTPUT=1 shows what the browser says on its stderr.
       dumpio: Boolean(process.env.MIRAX_BROWSER_OUTPUT),
-      env: { ...process.env, ...(soundServer ? { PULSE_SERVER: soundServer.address } : {}) },
+      env: { ...process.env, ...(soundServer ? { PULSE_SERVER: soundServer.address } : NO_SOUND_SERVER) },
     });
     return { browser, profile: null, soundServer };
   } catch (error) {
@@ -200,11 +204,12 @@ function SAY_ERRORS_AS_TEXT() {
 }
 
 // Headless unless `headless` is false (then on $DISPLAY); `extraArgs` are
-// added to the browser's switches. `liveSound` says whether an AudioContext
-// can run: false only for Firefox without pulseaudio.
-export async function launch({ headless = true, extraArgs = [], engine = ENGINE } = {}) {
+// added to the browser's switches; with `sound` false the browser finds no
+// sound server at all. `liveSound` says whether an AudioContext can run:
+// false only for Firefox without pulseaudio (or without sound).
+export async function launch({ headless = true, extraArgs = [], engine = ENGINE, sound = true } = {}) {
   const { browser, profile, soundServer } =
-    await (engine === 'firefox' ? launchFirefox : launchChromium)({ headless, extraArgs });
+    await (engine === 'firefox' ? launchFirefox : launchChromium)({ headless, extraArgs, sound });
   const child = browser.process();
   const errors = [];
   return {
