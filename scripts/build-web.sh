@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds the web site of the intro into OUT_DIR: index.html and the page's
-# modules bundled into page.js, the sound worklet, the service worker (sw.js) with the site's
-# version, the manifest and icon, intro.js, intro.wasm and sound.wasm.
-# Serve the folder
-# over HTTP (for example `python3 -m http.server -d OUT_DIR 8000`) and open
+# Builds the web site of the intro into OUT_DIR: index.html, the page's
+# modules bundled into page.js, the sound worklet, the manifest and icons,
+# intro.js, intro.wasm, sound.wasm, and the service worker (sw.js) with
+# each file's digest and the site's version. Serve the folder over HTTP
+# (for example `python3 -m http.server -d OUT_DIR 8000`) and open
 # http://127.0.0.1:8000/.
 #
 #   scripts/build-web.sh OUT_DIR

@@ -4,13 +4,16 @@
 # resident memory of every process of each browser, so that one can see
 # whether the memory levels off.
 #
-#   scripts/longrun-web.sh [--minutes N] SITE_DIR OUT_DIR
+#   scripts/longrun-web.sh [--minutes N] [--poll-ms N] SITE_DIR OUT_DIR
 #   scripts/longrun-web.sh --report OUT_DIR
 #
-# --minutes (default 150) is how long each page plays. OUT_DIR gets, for
+# --minutes (default 150) is how long each page plays; --poll-ms (default
+# 500) how often the driver asks each page for its frame counter (a run
+# that asks once a minute tells the page's own memory from what the
+# driver's calls leave in the browser). OUT_DIR gets, for
 # each ENGINE, rss-ENGINE.tsv (lines "UNIX_SECONDS PID RSS_KB KIND": KIND
 # is the process's program and, for a browser's helper processes, its
-# type), frames-ENGINE (lines "MILLISECONDS SHOWN" every half second, from
+# type), frames-ENGINE (lines "MILLISECONDS SHOWN" at each poll, from
 # web/tests/measure_page.mjs), page-ENGINE.out (the page's state as JSON
 # at the end) and page-ENGINE.err. --report prints, for each process of
 # each engine and for all of them, the RSS at the start, after a quarter,
@@ -55,12 +58,13 @@ if [ "${1:-}" = --report ]; then
   report "$2"
   exit 0
 fi
-if [ "${1:-}" = --minutes ]; then
-  [[ ${2:-} =~ ^[0-9]+$ ]] || { echo "longrun-web: --minutes takes a whole number" >&2; exit 2; }
-  minutes=$2
+poll_ms=500
+while [ "${1:-}" = --minutes ] || [ "${1:-}" = --poll-ms ]; do
+  [[ ${2:-} =~ ^[0-9]+$ ]] || { echo "longrun-web: $1 takes a whole number" >&2; exit 2; }
+  case $1 in --minutes) minutes=$2 ;; --poll-ms) poll_ms=$2 ;; esac
   shift 2
-fi
-[ $# -eq 2 ] || { echo "usage: $0 [--minutes N] SITE_DIR OUT_DIR | --report OUT_DIR" >&2; exit 2; }
+done
+[ $# -eq 2 ] || { echo "usage: $0 [--minutes N] [--poll-ms N] SITE_DIR OUT_DIR | --report OUT_DIR" >&2; exit 2; }
 site=$(cd "$1" && pwd)
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
@@ -86,7 +90,7 @@ for engine in "${ENGINES[@]}"; do
   servers+=("$xvfb_pid")
   : >"$out/rss-$engine.tsv"
   rm -f "$out/frames-$engine"
-  (cd "$root/web/tests" && exec node measure_page.mjs "$engine" "$site" "$seconds" "$work/$engine.pid" \
+  (cd "$root/web/tests" && MIRAX_POLL_MS=$poll_ms exec node measure_page.mjs "$engine" "$site" "$seconds" "$work/$engine.pid" \
     "$out/frames-$engine" 960 720 1) >"$out/page-$engine.out" 2>"$out/page-$engine.err" &
   pids+=($!)
 done

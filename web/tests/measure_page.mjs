@@ -2,7 +2,7 @@
 // site in headed ENGINE (chromium or firefox) on $DISPLAY with a viewport
 // of WIDTH x HEIGHT device pixels at RATIO device pixels per CSS pixel,
 // starts the intro, writes the browser's process id and (Chromium's)
-// profile folder to PID_FILE, and every half second a line
+// profile folder to PID_FILE, and every half second (MIRAX_POLL_MS) a line
 // "MILLISECONDS SHOWN" (wall clock, frames shown so far) to FRAMES_FILE,
 // until SECONDS have passed since the launch; then ends it and prints the
 // page's state as JSON. MOBILE (`mobile`) emulates a phone: a touch
@@ -20,6 +20,8 @@ const started = Date.now();
 const mobile = mode === 'mobile';
 const cssWidth = Number(width) / Number(ratio);
 const cssHeight = Number(height) / Number(ratio);
+// How often the page is asked for its frame counter.
+const POLL_MS = Number(process.env.MIRAX_POLL_MS || 500);
 // How long the page may take to offer its start.
 const START_TIMEOUT_MS = 30000;
 const server = await serve(site);
@@ -73,7 +75,7 @@ try {
   while (Date.now() < until) {
     const { shown: frames } = await page.evaluate(() => window.mirax.status());
     appendFileSync(framesFile, `${Date.now()} ${frames}\n`);
-    await sleep(500);
+    await sleep(POLL_MS);
   }
   const status = await page.evaluate(() => window.mirax.status());
   const stats = await page.evaluate(() => window.mirax.workletStats());
