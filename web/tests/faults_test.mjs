@@ -16,10 +16,12 @@ const FRAME_RATE_HZ = 25175000 / (800 * 449);
 // (a page that plays, a service worker) cannot reach the next.
 const OWN_BROWSER = { launchOptions: {} };
 // What the browsers themselves report of the files broken on purpose: their
-// HTTP errors (Chromium), the scripts cut short (both), and the worklet's
-// own error (Firefox).
+// HTTP errors (Chromium), the scripts cut short (both: a syntax error,
+// whose wording depends on where the cut falls in the minified bundle;
+// Firefox names it in the message of a plain Error), and
+// the worklet's own error (Firefox).
 const LOAD_ERRORS = [/Failed to load resource: the server responded with a status of (404|500|503)/,
-  /Unexpected end of input/, /SyntaxError: (missing|expected)/];
+  /^page: (Error: )?SyntaxError: /];
 const WORKLET_ERRORS = [/Error: broken/, /_initialize is not a function/];
 
 // Opens the site with `faults` on a server of its own and returns the

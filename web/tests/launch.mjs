@@ -236,7 +236,9 @@ export async function launch({ headless = true, extraArgs = [], engine = ENGINE,
       page.on('console', (entry) => {
         if (entry.type() === 'error') errors.push(`console: ${entry.text()}`);
       });
-      page.on('pageerror', (error) => errors.push(`page: ${error.message}`));
+      // The error's kind with its message: where a script cut short
+      // breaks depends on its bytes, and its kind says it was the cut.
+      page.on('pageerror', (error) => errors.push(`page: ${error.name}: ${error.message}`));
       if (url) await page.goto(url);
       return page;
     },
