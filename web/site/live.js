@@ -174,6 +174,9 @@ export function createLive({ soundModule, workletUrl, onFailure }) {
     if (holdSeq !== asked) return null;
     if (audio.state !== 'running') return false;
     beforeGoingOn();
+    // Until the worklet answers, the time held as it stands now: a pause
+    // and a resume may come before that answer.
+    if (heldStream !== null) heldSeconds = audio.currentTime - streamStart - heldStream;
     holding = false;
     heldStream = null;
     const answer = await hold(false);

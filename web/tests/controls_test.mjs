@@ -27,6 +27,8 @@ async function standingStill(page) {
 // A phone's screen, touch first.
 const PHONE = { width: 390, height: 844, hasTouch: true, isMobile: ENGINE === 'chromium' };
 const FRAME_RATE_HZ = 25175000 / (800 * 449);
+// How far the intro runs ahead of the sound: a quarter of a second.
+const LOOKAHEAD_FRAMES = 0.25 * FRAME_RATE_HZ;
 // Pause toggles in a row.
 const TOGGLES = 301;
 // Samples of the live stream recorded right after a resume.
@@ -129,6 +131,18 @@ test('after 301 quick pause toggles and a resume, the picture goes on from where
     assert.ok(shown[0][1] >= paused.shown, `the first picture after the resume is frame ${shown[0][1]}, before the paused one`);
     const [lastTime, last] = shown[shown.length - 1];
     assert.ok(last - paused.shown > 0.5 * (expected(lastTime) - paused.shown), `frame ${last} at the end`);
+    // After a pause of a while, resume, pause and resume in one go: the
+    // intro still runs only its quarter of a second ahead of the sound.
+    await page.evaluate(() => document.getElementById('pause').click());
+    await standingStill(page);
+    await sleep(1500);
+    await page.evaluate(() => {
+      for (let i = 0; i < 3; ++i) document.getElementById('pause').click();
+    });
+    await page.waitForFunction(() => window.mirax.status().state === 'running');
+    await sleep(300);
+    const { frame, shown: now } = await status(page);
+    assert.ok(frame - now < LOOKAHEAD_FRAMES + 10, `the intro ran to frame ${frame}, frame ${now} shown`);
   });
 });
 
