@@ -11,14 +11,18 @@
 # 500) how often the driver asks each page for its frame counter (a run
 # that asks once a minute tells the page's own memory from what the
 # driver's calls leave in the browser). OUT_DIR gets, for
-# each ENGINE, rss-ENGINE.tsv (lines "UNIX_SECONDS PID RSS_KB KIND": KIND
-# is the process's program and, for a browser's helper processes, its
-# type), frames-ENGINE (lines "MILLISECONDS SHOWN" at each poll, from
+# each ENGINE, rss-ENGINE.tsv (lines "UNIX_SECONDS PID RSS_KB KIND OWN_KB":
+# KIND is the process's program and, for a browser's helper processes, its
+# type; OWN_KB see --report), frames-ENGINE (lines "MILLISECONDS SHOWN" at
+# each poll, from
 # web/tests/measure_page.mjs), page-ENGINE.out (the page's state as JSON
 # at the end) and page-ENGINE.err. --report prints, for each process of
-# each engine and for all of them, the RSS at the start, after a quarter,
-# at half time and at the end (0 where the process did not run), and its
-# growth an hour over the second half.
+# each engine and for all of them, the memory it holds of its own
+# (RssAnon + RssShmem, the fifth column) and its RSS at the start, after a
+# quarter, at half time and at the end (0 where the process did not run),
+# and the growth an hour over the second half. The RSS also counts the
+# pages of the program and its libraries, which the system drops under
+# memory pressure elsewhere and reads back: it can fall by half at once.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 minutes=150
@@ -27,16 +31,21 @@ SAMPLE_S=60
 ENGINES=(chromium firefox)
 
 report() {
-  local out=$1 engine times n
+  local out=$1 engine times n column
   for engine in "${ENGINES[@]}"; do
     [ -f "$out/rss-$engine.tsv" ] || continue
-    echo "$engine (MB; growth in MB an hour over the second half):"
+    for column in 5 3; do
+    [ "$column" = 3 ] || awk 'NF >= 5 { found = 1 } END { exit !found }' "$out/rss-$engine.tsv" || continue
+    case $column in
+      5) echo "$engine, memory of its own (RssAnon + RssShmem; MB; growth in MB an hour over the second half):" ;;
+      3) echo "$engine, RSS (MB; growth in MB an hour over the second half):" ;;
+    esac
     times=$(cut -d' ' -f1 "$out/rss-$engine.tsv" | sort -nu)
     n=$(echo "$times" | grep -c .)
     [ "$n" -ge 2 ] || { echo "  fewer than two samples"; continue; }
     awk -v a="$(echo "$times" | sed -n 1p)" -v q="$(echo "$times" | sed -n "$((n / 4 + 1))p")" \
-        -v h="$(echo "$times" | sed -n "$((n / 2 + 1))p")" -v e="$(echo "$times" | sed -n "${n}p")" -v n="$n" '
-      { key = $4 " " $2; kb[$1 " " key] = $3; kinds[key] = 1 }
+        -v h="$(echo "$times" | sed -n "$((n / 2 + 1))p")" -v e="$(echo "$times" | sed -n "${n}p")" -v n="$n" -v c="$column" '
+      { key = $4 " " $2; kb[$1 " " key] = $c; kinds[key] = 1 }
       END {
         printf "  %-48s %8s %8s %8s %8s %9s\n", "process (kind, id)", "start", "quarter", "half", "end", "MB/hour"
         for (k in kinds) {
@@ -48,6 +57,7 @@ report() {
           (te - th) / 1024 / ((e - h) / 3600)
         printf "  %d samples over %.1f minutes\n", n, (e - a) / 60
       }' "$out/rss-$engine.tsv"
+    done
     [ -f "$out/frames-$engine" ] && awk 'NR == 1 { t0 = $1; f0 = $2 } { t1 = $1; f1 = $2 }
       END { if (t1 > t0) printf "  frames: %.3f a second over the run\n", (f1 - f0) * 1000 / (t1 - t0) }' "$out/frames-$engine"
   done
@@ -107,14 +117,18 @@ sample() {
   now=$(date +%s)
   { process_tree "$browser"; [ -z "$profile" ] || pgrep -f -- "$profile" || true; } | sort -un |
     while read -r pid; do
-      ps -o rss=,args= -p "$pid" 2>/dev/null | awk -v t="$now" -v p="$pid" '{
+      # What the process holds of its own (heap and shared memory); its
+      # RSS also counts the pages of its program and libraries, which the
+      # system drops and reads back as it needs.
+      own=$(awk '/^RssAnon:|^RssShmem:/ { kb += $2 } END { print kb + 0 }' "/proc/$pid/status" 2>/dev/null) || continue
+      ps -o rss=,args= -p "$pid" 2>/dev/null | awk -v t="$now" -v p="$pid" -v own="$own" '{
         kind = $2; sub(".*/", "", kind)
         for (i = 3; i <= NF; ++i) {
           if ($i ~ /^--type=/) { sub("--type=", "", $i); kind = kind ":" $i }
           if ($i ~ /^--utility-sub-type=/) { sub("--utility-sub-type=", "", $i); kind = kind ":" $i }
           if ($i == "-contentproc" && i < NF) { kind = kind ":" $NF }
         }
-        print t, p, $1, kind }'
+        print t, p, $1, kind, own }'
     done >>"$out/rss-$engine.tsv"
 }
 # A page that ends early is reported, and the other goes on.
