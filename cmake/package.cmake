@@ -20,6 +20,8 @@ set(CPACK_STRIP_FILES ON)
 # who makes it (install makes folders through it: 077 would make them
 # private, and the installed DOS programs unreadable to users).
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/package_folders.cmake)
+# The package's own ar headers get the same modes under any umask too.
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/package_modes.cmake)
 # Recording video needs ffmpeg, and the DOS programs a DOS machine or
 # DOSBox; neither is needed to watch the intro.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "ffmpeg, dosbox")

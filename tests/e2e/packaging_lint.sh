@@ -64,13 +64,14 @@ for entry in "${entries[@]}"; do
     check "desktop-file-validate on ${entry#"$work/root/"}" desktop-file-validate "$entry"
 done
 
-# Its YAML report is empty when it finds nothing, hints included; it
-# fetches nothing (the metadata names no URL).
+# appstreamcli checks the metadata in the unpacked tree, the desktop entry
+# it names as launchable included. Its YAML report is empty when it finds
+# nothing, hints included; it fetches nothing (the metadata names no URL).
 if [ -z "${MIRAX_WITHOUT_PLAYER:-}" ]; then
     metainfo=("$work"/root/usr/share/metainfo/*.metainfo.xml)
     if [ ${#metainfo[@]} = 1 ] && [ -f "${metainfo[0]}" ]; then
-        check "appstreamcli on ${metainfo[0]#"$work/root/"}" \
-            appstreamcli validate --pedantic --no-net --format yaml "${metainfo[0]}"
+        check "appstreamcli on the package's ${metainfo[0]#"$work/root/"}" \
+            appstreamcli validate-tree --pedantic --no-net --format yaml "$work/root"
     else
         finding "not one AppStream metadata file in the package"
     fi

@@ -3,8 +3,8 @@
 # are made. The script builds the sources twice, as a user would package
 # them (the default build type, without the tests), in two folders of
 # different names: the second build's files are all given a later time,
-# and its cpack runs under a clock years ahead (faketime) and another time
-# zone, into another output folder. Neither run has SOURCE_DATE_EPOCH set:
+# and its cpack runs under a clock years ahead (faketime), another time zone
+# and the umask 002 of many desktop users, into another output folder. Neither run has SOURCE_DATE_EPOCH set:
 # the time in both is the last commit's (or the changelog's, outside git).
 # A third run, with SOURCE_DATE_EPOCH set and a umask of 077, gets exactly
 # that time, and the same modes as the first. The build under test gives
@@ -52,7 +52,9 @@ build_tree "$work/second-build"
 # Later than the sources, so that cpack's pre-install step finds it built.
 find "$work/second-build" -exec touch -h -d '2030-02-03 04:05:06' {} +
 config=$work/second-build/CPackConfig.cmake
-package again env -u SOURCE_DATE_EPOCH TZ=Pacific/Kiritimati faketime '2031-07-08 09:10:11'
+(umask 002 && package again env -u SOURCE_DATE_EPOCH TZ=Pacific/Kiritimati faketime '2031-07-08 09:10:11') ||
+    exit 1
+deb=$(echo "$work"/again/*.deb)
 again=$deb
 
 if ! cmp -s "$first" "$again"; then
