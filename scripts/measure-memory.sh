@@ -13,9 +13,7 @@ seconds=${1:-3600}
 build=${2:-build}
 mirax=$build/apps/mirax
 [ -x "$mirax" ] || { echo "measure-memory: $mirax not built" >&2; exit 1; }
-for tool in Xvfb; do
-  command -v "$tool" >/dev/null || { echo "measure-memory: $tool is missing (apt-get install xvfb)" >&2; exit 1; }
-done
+command -v Xvfb >/dev/null || { echo "measure-memory: Xvfb is missing (apt-get install xvfb)" >&2; exit 1; }
 [ "$seconds" -ge 70 ] || { echo "measure-memory: at least 70 s" >&2; exit 1; }
 
 work=$(mktemp -d)
