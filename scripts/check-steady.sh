@@ -60,7 +60,7 @@ if [[ ,$modes, == *,small,* ]]; then
 fi
 
 # The end-to-end tests of the window player, the video and the faults.
-repeat_e2e='^e2e\.(mirax_window|mirax_faults|capture_faults|capture_memory_limit|video_export)$'
+repeat_e2e='^e2e\.(mirax_window|mirax_faults|mirax_backlog|capture_faults|capture_memory_limit|video_export)$'
 
 # The busy loops of the busy mode, ended by their PIDs on any exit.
 busy_pids=()

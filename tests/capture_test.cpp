@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "intro/assets/exit_screen.h"
+#include "tests/scratch_dir.h"
 
 namespace mirax {
 namespace {
@@ -20,13 +21,6 @@ namespace fs = std::filesystem;
 
 class Capture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::path(::testing::TempDir()) /
-               ("capture-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
 
     // Runs mirax-capture with `args`; returns its exit status.
     int run(const std::string& args) {
@@ -41,7 +35,9 @@ protected:
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
-    fs::path dir_;
+    // A directory of its own, also when the suite runs twice at once.
+    ScratchDir scratch_{"capture-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())};
+    const fs::path& dir_ = scratch_.path();
 };
 
 uint32_t be32(const std::vector<uint8_t>& d, size_t at) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/scratch_dir.h"
+
 namespace mirax {
 namespace {
 
@@ -85,11 +87,10 @@ TEST_P(ExitScreenGen, RejectsWithFileAndLine) {
     std::vector<std::string> lines = source_lines();
     ASSERT_GT(lines.size(), 50u);
     size_t line = GetParam().edit(lines);
-    fs::path dir = fs::path(::testing::TempDir()) / (std::string("exit-screen-gen-") + GetParam().name);
-    fs::create_directories(dir);
+    const ScratchDir scratch(std::string("exit-screen-gen-") + GetParam().name);
+    const fs::path& dir = scratch.path();
     fs::path source = dir / "broken.txt";
     fs::path output = dir / "out.cpp";
-    fs::remove(output);
     {
         std::ofstream out(source);
         for (const std::string& l : lines) out << l << "\n";
@@ -103,7 +104,6 @@ TEST_P(ExitScreenGen, RejectsWithFileAndLine) {
     EXPECT_NE(err.find(source.string() + ":" + std::to_string(line) + ":"), std::string::npos) << err;
     EXPECT_NE(err.find(GetParam().message), std::string::npos) << err;
     EXPECT_FALSE(fs::exists(output));
-    fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, ExitScreenGen, ::testing::ValuesIn(BROKEN),

@@ -26,6 +26,12 @@ TEST(FrameIntervals, IntervalFiguresMatchTheFramesGiven) {
     EXPECT_DOUBLE_EQ(frames.most_ms(), 30.0);
     EXPECT_EQ(frames.late(), 1u);
     EXPECT_EQ(frames.hurried(), 1u);
+    EXPECT_EQ(frames.most_hurried_in_a_row(), 1u);
+    // Late frames each made up by one hurried after it stay one in a row;
+    // three made up back to back are three.
+    for (uint64_t step : {14000, 22000, 6000, 22000, 6000, 30000, 6000, 6000, 6000, 14000}) frames.frame_began(at += step);
+    EXPECT_EQ(frames.hurried(), 6u);
+    EXPECT_EQ(frames.most_hurried_in_a_row(), 3u);
 }
 
 TEST(FrameIntervals, FramesASecondSkipTheStallBeforeARestartAndCapABurst) {
@@ -57,6 +63,7 @@ TEST(FrameIntervals, FramesASecondSkipTheStallBeforeARestartAndCapABurst) {
     run(500, 0);
     EXPECT_EQ(frames.most_in_a_second(), FrameIntervals::MOST_FRAMES_COUNTED_A_SECOND);
     EXPECT_EQ(frames.hurried(), 500u);
+    EXPECT_EQ(frames.most_hurried_in_a_row(), 500u);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "intro/core/services.h"
 #include "intro/effects/scene.h"
 #include "intro/intro.h"
+#include "tests/scratch_dir.h"
 #include "tests/shadow_frame_machine.h"
 #include "picture/dac_colour.h"
 
@@ -236,8 +237,8 @@ bool read_indexed_png(const std::string& path, std::vector<uint8_t>& pixels, std
 }
 
 TEST(SceneCapture, FirstFramesShowTheSceneThenTheGrid) {
-    std::string dir = ::testing::TempDir() + "scene_capture";
-    std::filesystem::remove_all(dir);
+    const ScratchDir scratch("scene-capture");
+    const std::string dir = scratch.at("frames");
     std::string command = std::string(MIRAX_CAPTURE_PATH) + " --frames 2 --png " + dir;
     ASSERT_EQ(std::system(command.c_str()), 0);
 
@@ -256,7 +257,6 @@ TEST(SceneCapture, FirstFramesShowTheSceneThenTheGrid) {
     EXPECT_EQ(plte[1 * 3 + 2], dac_to_8bit(15));
     EXPECT_EQ(plte[3 * 3 + 2], dac_to_8bit(30));   // pattern column 2 carries the line
     EXPECT_EQ(plte[57 * 3 + 2], dac_to_8bit(30));  // and pattern row 7
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -24,7 +24,12 @@ void FrameIntervals::frame_began(uint64_t ticks) {
         least_ms_ = n == 1 ? ms : std::min(least_ms_, ms);
         most_ms_ = std::max(most_ms_, ms);
         if (ms > 1.5 * PERIOD_MS) ++late_;
-        if (ms < 0.5 * PERIOD_MS) ++hurried_;
+        if (ms < 0.5 * PERIOD_MS) {
+            ++hurried_;
+            most_hurried_in_a_row_ = std::max(most_hurried_in_a_row_, ++hurried_in_a_row_);
+        } else {
+            hurried_in_a_row_ = 0;
+        }
     }
     last_ = ticks;
 

@@ -1,8 +1,8 @@
 // Running figures of the times at which the intro's frames began, kept in
 // constant memory however long the window runs (it is left running for
 // days as a screensaver): the count, the mean and spread of the intervals,
-// their extremes, the late and the hurried ones, and the fewest and most
-// frames begun in any one second.
+// their extremes, the late and the hurried ones (and the most hurried in a
+// row), and the fewest and most frames begun in any one second.
 #pragma once
 
 #include <stddef.h>
@@ -40,6 +40,9 @@ public:
     // (a frame hurried after one before it).
     uint64_t late() const { return late_; }
     uint64_t hurried() const { return hurried_; }
+    // The most intervals under half a period one after another: frames run
+    // back to back to make up a lag.
+    uint64_t most_hurried_in_a_row() const { return most_hurried_in_a_row_; }
     // Frames begun within the second before a frame's start, least and
     // most over every such second that lies wholly after the first frame
     // and the last restart; both 0 before one has passed.
@@ -59,6 +62,8 @@ private:
     double most_ms_ = 0;
     uint64_t late_ = 0;
     uint64_t hurried_ = 0;
+    uint64_t hurried_in_a_row_ = 0;  // up to the latest interval
+    uint64_t most_hurried_in_a_row_ = 0;
     uint64_t restarts_ = 0;
     // The latest starts, newest at recent_[(next_ + N - 1) % N], and how
     // many of them came since the seconds were last begun afresh.

@@ -29,6 +29,7 @@ void write_pacing_log(const char* path, const PacingStats& stats, const LiveAudi
              frames.mean_ms(), frames.stddev_ms(), frames.least_ms(), frames.most_ms());
         line("intervals_over_1.5_periods %llu\nintervals_under_0.5_periods %llu\n",
              static_cast<unsigned long long>(frames.late()), static_cast<unsigned long long>(frames.hurried()));
+        line("most_under_0.5_periods_in_a_row %llu\n", static_cast<unsigned long long>(frames.most_hurried_in_a_row()));
     }
     line("schedule_restarts %llu\n", static_cast<unsigned long long>(frames.restarts()));
     line("frames_in_a_second_min %u\nframes_in_a_second_max %u\n", frames.fewest_in_a_second(),

@@ -28,7 +28,11 @@ RUN_ON_S=3
 # any one second.
 FEWEST_A_SECOND=67
 MOST_A_SECOND=73
-MOST_HURRIED=$((STOP_S * 70 / 10))
+# The most frames run back to back without a restart: the pacer restarts
+# the schedule once a frame is 4 periods late, and each hurried frame (one
+# begun under half a period after the one before) makes up more than half
+# a period of that lag, so at most 8 come one after another on any machine.
+MOST_HURRIED_IN_A_ROW=8
 
 # Waits for the window of the mirax started last; fails after 10 s.
 wait_for_window() {
@@ -67,14 +71,15 @@ if wait_for_window; then
   log=$work/stop.log
   restarts=$(figure "$log" schedule_restarts)
   hurried=$(figure "$log" intervals_under_0.5_periods)
+  in_a_row=$(figure "$log" most_under_0.5_periods_in_a_row)
   fewest=$(figure "$log" frames_in_a_second_min)
   most=$(figure "$log" frames_in_a_second_max)
-  said="status $status, $restarts restarts, $hurried intervals under half a period, $fewest to $most frames a second"
-  # The missed frames back to back would be hundreds of hurried frames
-  # (about 70 a second of the stop) and the most counted a second (128);
-  # a loaded machine hurries a few after ordinary late frames (20 at a load
-  # of 66 on 15 cores), far below a tenth of the stop's.
-  if [ "$status" = 0 ] && [ "${restarts:-0}" -ge 1 ] && [ "${hurried:-999}" -le "$MOST_HURRIED" ] &&
+  said="status $status, $restarts restarts, $hurried intervals under half a period (at most ${in_a_row:-?} in a row), $fewest to $most frames a second"
+  # The missed frames back to back would be hundreds of hurried frames in
+  # a row (about 70 a second of the stop) and the most counted a second
+  # (128). How many are hurried in all depends on the machine's load: each
+  # ordinary late frame is made up by the ones after it.
+  if [ "$status" = 0 ] && [ "${restarts:-0}" -ge 1 ] && [ "${in_a_row:-999}" -le "$MOST_HURRIED_IN_A_ROW" ] &&
      [ "${fewest:-0}" -ge "$FEWEST_A_SECOND" ] && [ "${most:-999}" -le "$MOST_A_SECOND" ]; then
     pass "SIGSTOP ${STOP_S} s, SIGCONT: $said"
   else
