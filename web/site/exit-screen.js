@@ -4,8 +4,9 @@
 
 // The screen's words, for screen readers and for reading on a phone: of
 // each row the runs of printable ASCII (the drawing characters left out,
-// a wide gap between columns kept as ' · '), rows without a letter or digit
-// dropped.
+// a gap of two or more spaces between columns kept as ' · ': the headings
+// -=≡LOADER PICTURE≡=-  -=≡SOUND CODE≡=- stand two apart), rows without a
+// letter or digit dropped.
 export function screenText(intro) {
   const cells = intro._web_text_screen();
   if (!cells) return '';
@@ -16,7 +17,7 @@ export function screenText(intro) {
       const code = intro.HEAPU8[cells + (row * 80 + column) * 2];
       text += code >= 0x20 && code < 0x7f ? String.fromCharCode(code) : ' ';
     }
-    const parts = text.split(/ {3,}/).map((part) => part.trim()).filter((part) => /[A-Za-z0-9]/.test(part));
+    const parts = text.split(/ {2,}/).map((part) => part.trim()).filter((part) => /[A-Za-z0-9]/.test(part));
     if (parts.length > 0) rows.push(parts.join(' · '));
   }
   return rows.join('\n');

@@ -184,9 +184,11 @@ test('on a touch screen: targets of 44 px, a hint of buttons, not keys, on the s
         hint: document.getElementById('hint').textContent,
         small: [...document.querySelectorAll('#controls > *')].map((e) => [e.id, e.getBoundingClientRect()])
           .filter(([, r]) => r.width < 44 || r.height < 44).map(([id, r]) => `${id} ${r.width}x${r.height}`),
+        heights: [...new Set([...document.querySelectorAll('#controls > button')].map((e) => e.getBoundingClientRect().height))],
         widest: document.documentElement.scrollWidth,
       }));
       assert.deepEqual(seen.small, [], 'targets under 44 px');
+      assert.equal(seen.heights.length, 1, `buttons of heights ${seen.heights.join(', ')} px`);
       assert.doesNotMatch(seen.hint, /Esc|Space|\b[FM]\b/, 'key names in the hint');
       assert.ok(seen.widest <= PHONE.width, `the page ${seen.widest} px wide`);
     }
@@ -207,6 +209,8 @@ test('on a touch screen: targets of 44 px, a hint of buttons, not keys, on the s
     const credits = await page.$eval('#credits', (element) => ({ text: element.textContent, hidden: element.hidden,
       box: element.getBoundingClientRect().toJSON(), font: parseFloat(getComputedStyle(element).fontSize) }));
     assert.match(credits.text, /\(\d{3}\) \d{3}-\d{4}/, 'no phone number in the credits');
+    const joined = credits.text.split('\n').flatMap((row) => row.split(' · ')).filter((part) => part.split('-=').length > 2);
+    assert.deepEqual(joined, [], 'headings of two columns read as one');
     assert.equal(credits.hidden, false);
     if (ENGINE === 'chromium') {
       assert.ok(credits.font >= 12 && credits.box.left >= 0 && credits.box.right <= PHONE.width &&
