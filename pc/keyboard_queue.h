@@ -50,6 +50,14 @@ public:
         in_port_ = false;
     }
 
+    // Takes back the last code queued when it is `code` and still waits;
+    // false otherwise (it may already be in the port).
+    bool take_back(uint8_t code) {
+        if (count_ == 0 || codes_[(first_ + count_ - 1) % KEYBOARD_BUFFER_CODES] != code) return false;
+        --count_;
+        return true;
+    }
+
     uint32_t waiting() const { return count_; }
 
 private:

@@ -131,6 +131,12 @@ void Display::wait(WindowInput& input, DisplayWaker& waker) {
             const SDL_Keysym& key = event.key.keysym;
             if (event.type == SDL_KEYDOWN && key.sym == SDLK_RETURN && (key.mod & KMOD_ALT)) {
                 toggle_fullscreen = !toggle_fullscreen;
+                return_taken_ = true;
+                input.chord_taken();
+                continue;
+            }
+            if (event.type == SDL_KEYUP && key.sym == SDLK_RETURN && return_taken_) {
+                return_taken_ = false;
                 continue;
             }
             input.key(key.scancode, event.type == SDL_KEYUP);

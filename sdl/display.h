@@ -32,6 +32,11 @@ public:
     // The window was closed (or destroyed by another program), or the
     // process was asked to stop.
     virtual void closed() = 0;
+    // Alt+Enter went to the window, not to the intro: the Alt press of the
+    // chord is taken back where it has not been handed on yet (and then
+    // its release too), so that a flood of them cannot fill the keyboard's
+    // buffer ahead of an Esc.
+    virtual void chord_taken() = 0;
 };
 
 // Wakes the window's thread from another thread: one SDL user event at a
@@ -108,6 +113,7 @@ private:
     std::array<uint8_t, DAC_COLOURS * 3> shown_dac_{};
     uint32_t colours_[DAC_COLOURS] = {};
     bool shown_any_ = false;
+    bool return_taken_ = false;  // the Enter of an Alt+Enter is down: its release is the window's too
     bool resized_ = false;
     bool exposed_ = false;
     uint64_t fullscreen_toggles_ = 0;

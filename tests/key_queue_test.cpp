@@ -67,6 +67,22 @@ TEST(KeyboardQueue, ClearingLetsTheNextKeyInAtOnce) {
     EXPECT_EQ(keys.waiting(), 0u);
 }
 
+// The window's Alt+Enter: the Alt press is taken back only while it still
+// waits, never once it is in the port or behind another code.
+TEST(KeyboardQueue, OnlyTheLastCodeStillWaitingIsTakenBack) {
+    Pc pc;
+    KeyboardQueue keys;
+    keys.push(0x38);
+    EXPECT_TRUE(keys.take_back(0x38));
+    EXPECT_EQ(keys.waiting(), 0u);
+    keys.push(0x38);
+    keys.push(0x1E);
+    EXPECT_FALSE(keys.take_back(0x38)) << "behind another code";
+    EXPECT_EQ(frame(keys, pc), 0x38);
+    EXPECT_EQ(frame(keys, pc), 0x1E);
+    EXPECT_FALSE(keys.take_back(0x1E)) << "already in the port";
+}
+
 TEST(KeyQueue, ClosingTheWindowIsEscAndStays) {
     Pc pc;
     KeyQueue keys;

@@ -21,6 +21,11 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         codes_.push(code);  // a code beyond the keyboard's buffer is lost, as there
     }
+    // Takes back the last code pushed if it still waits (KeyboardQueue::take_back).
+    bool take_back(uint8_t code) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return codes_.take_back(code);
+    }
     // Closing the window is pressing Esc, and no later key undoes it.
     void close() { closing_ = true; }
     // Called by the intro's thread before each frame.

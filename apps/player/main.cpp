@@ -56,12 +56,22 @@ public:
     explicit WindowKeys(KeyQueue& keys) : keys_(keys) {}
     void key(int usb_usage, bool released) override {
         uint8_t code = usb_usage_to_set1(usb_usage);
-        if (code != 0) keys_.push(released ? uint8_t(code | SCAN_BREAK_BIT) : code);
+        if (code == 0) return;
+        // The release of an Alt whose press went with an Alt+Enter.
+        if (released && code == ALT_MAKE_CODE && alt_taken_) {
+            alt_taken_ = false;
+            return;
+        }
+        keys_.push(released ? uint8_t(code | SCAN_BREAK_BIT) : code);
     }
     void closed() override { keys_.close(); }
+    void chord_taken() override { alt_taken_ = alt_taken_ || keys_.take_back(ALT_MAKE_CODE); }
 
 private:
+    // Left and right Alt give the same code in scan code set 1.
+    static constexpr uint8_t ALT_MAKE_CODE = 0x38;
     KeyQueue& keys_;
+    bool alt_taken_ = false;
 };
 
 int run_player() {

@@ -136,15 +136,9 @@ PRESSES=120
 MOST_TOGGLES=$((PRESSES / 10))
 presses_then_esc() {
   # shellcheck disable=SC2046
+  # One Esc: the chords are the window's, Alt included, so none of them
+  # fills the keyboard's buffer ahead of it.
   xdotool key --delay 0 $(printf 'alt+Return %.0s' $(seq "$PRESSES")) Escape
-  # Each chord's Alt reaches the intro, and an Esc that comes while the
-  # keyboard's buffer is full of them is lost, as on the PC
-  # (mirax_faults.sh): it is pressed again every 0.3 s, as a user would.
-  for _ in $(seq 7); do
-    sleep 0.3
-    kill -0 "$mirax_pid" 2>/dev/null || break
-    xdotool key Escape 2>/dev/null
-  done
 }
 run_with_keys presses presses_then_esc
 toggles=$(figure "$log" fullscreen_toggles)
