@@ -2,14 +2,17 @@
 // worklet behind a gain (mute and volume), its clock the intro's clock: the
 // context's time less the time the worklet held its stream. A pause holds
 // the stream from the next render quantum on, and the context goes on
-// (silent), so a resume is as quick; a hidden tab also suspends the
-// context. Either way the stream goes on from the very sample where it
+// (silent) for a few seconds, so a resume is as quick; a longer pause and
+// a hidden tab also suspend the context. Either way the stream goes on from the very sample where it
 // stopped.
 
 import { GECKO } from './engine.js';
 
 // How long a browser may take to start the sound or the worklet's stream.
 export const AUDIO_START_TIMEOUT_MS = 4000;
+// How long a visitor's pause keeps the context running (silent), so that
+// quick toggles need no answer from the sound device.
+const SUSPEND_AFTER_MS = 5000;
 
 function within(promise, ms, what) {
   let timer = 0;
@@ -149,6 +152,11 @@ export function createLive({ soundModule, workletUrl, onFailure }) {
     const answer = hold(true);
     const asked = holdSeq;
     if (suspendContext && audio.state === 'running') audio.suspend();
+    // A pause that lasts stops the context too, which then costs nothing;
+    // its resume waits for the device again.
+    setTimeout(() => {
+      if (holdSeq === asked && audio && audio.state === 'running') audio.suspend();
+    }, SUSPEND_AFTER_MS);
     const { samples } = await answer;
     if (holdSeq !== asked) return null;
     heldStream = samples / audio.sampleRate;

@@ -352,5 +352,11 @@ test('while running the controls and the pointer fade, and come back on movement
     // Paused, they stay.
     await sleep(4000);
     await shown('paused');
+    // A pause of more than 5 s stops the sound device too; a click goes on.
+    await sleep(2000);
+    const paused = await status(page);
+    await page.click('#screen');
+    await page.waitForFunction((from) => window.mirax.status().state === 'running' &&
+      window.mirax.status().shown > from + 10, { timeout: TIMEOUTS.start_ms }, paused.shown);
   });
 });
