@@ -91,7 +91,8 @@ void BM_CaptureWavAgainstBareEmulator(benchmark::State& state) {
     Recorder recorder;
     pc.set_observer(&recorder);
     intro_main(pc, *intro);
-    std::string wav = (std::filesystem::temp_directory_path() / ("mirax-bench-" + std::to_string(getpid()) + ".wav")).string();
+    std::string wav =
+        (std::filesystem::temp_directory_path() / ("mirax-bench-" + std::to_string(getpid()) + ".wav")).string();
     // The least time of each over the iterations: other work on the machine
     // only ever adds to a measurement.
     double capture_least = 1e9;

@@ -21,9 +21,7 @@ inline uint8_t in_byte(uint16_t port) {
     return value;
 }
 
-inline void out_byte(uint16_t port, uint8_t value) {
-    asm volatile("outb %b0, %w1" : : "a"(value), "Nd"(port));
-}
+inline void out_byte(uint16_t port, uint8_t value) { asm volatile("outb %b0, %w1" : : "a"(value), "Nd"(port)); }
 
 // The 16-bit offset of an object of the program in its own segment.
 inline uint32_t near_offset(const void* object) { return uint16_t(uintptr_t(object)); }

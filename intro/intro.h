@@ -18,7 +18,7 @@
 namespace mirax {
 
 constexpr uint16_t SHADOW_FRAME_PARAGRAPHS = 0x0FA0;  // 64000 bytes
-constexpr uint8_t IRQ_MASK_RUNNING = 0x7A;  // IRQ1 and IRQ3..6 masked
+constexpr uint8_t IRQ_MASK_RUNNING = 0x7A;            // IRQ1 and IRQ3..6 masked
 constexpr uint8_t IRQ_MASK_ALL_OPEN = 0x00;
 constexpr uint8_t EXIT_CURSOR_ROW = 22;
 

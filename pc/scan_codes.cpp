@@ -10,6 +10,8 @@ struct Mapping {
 };
 
 // USB HID keyboard usages (page 7) to XT scan codes.
+// One row a group, as the comments name them.
+// clang-format off
 const Mapping MAPPINGS[] = {
     {4, 0x1E},  {5, 0x30},  {6, 0x2E},  {7, 0x20},  {8, 0x12},  {9, 0x21},  {10, 0x22}, {11, 0x23},
     {12, 0x17}, {13, 0x24}, {14, 0x25}, {15, 0x26}, {16, 0x32}, {17, 0x31}, {18, 0x18}, {19, 0x19},
@@ -31,6 +33,7 @@ const Mapping MAPPINGS[] = {
     {73, 0x52}, {74, 0x47}, {75, 0x49}, {76, 0x53}, {77, 0x4F}, {78, 0x51}, {79, 0x4D}, {80, 0x4B},
     {81, 0x50}, {82, 0x48},
 };
+// clang-format on
 
 }  // namespace
 

@@ -22,8 +22,7 @@ constexpr uint16_t FLAGS_NESTED_TASK = 0x4000;
 constexpr uint16_t FLAGS_IOPL_3 = 0x3000;
 }  // namespace
 
-Pc::Pc(const PcConfig& config)
-    : config_(config), memory_(ADDRESS_SPACE, 0), owned_paragraphs_(ADDRESS_SPACE >> 4, 0) {
+Pc::Pc(const PcConfig& config) : config_(config), memory_(ADDRESS_SPACE, 0), owned_paragraphs_(ADDRESS_SPACE >> 4, 0) {
     set_owned(VIDEO_BASE >> 4, (VIDEO_END - VIDEO_BASE) >> 4, true);
     set_owned(TEXT_BASE >> 4, (TEXT_END - TEXT_BASE) >> 4, true);
     irq_mask_ = config.boot_irq_mask;
@@ -47,19 +46,14 @@ void Pc::set_owned(uint32_t first_paragraph, uint32_t paragraphs, bool owned) {
 uint8_t Pc::in(uint16_t port) {
     uint8_t value = 0;
     switch (port) {
-    case IRQ_MASK_PORT:
-        value = irq_mask_;
-        break;
+    case IRQ_MASK_PORT: value = irq_mask_; break;
     case KEYBOARD_DATA_PORT:
         value = key_latch_;
         ++key_reads_;
         if (observer_) observer_->on_key_read(*this, value);
         break;
-    case FM_INDEX_PORT:
-        ++opl_index_reads_;
-        break;
-    case FM_DATA_PORT:
-        break;  // reads 0
+    case FM_INDEX_PORT: ++opl_index_reads_; break;
+    case FM_DATA_PORT: break;  // reads 0
     case INPUT_STATUS_PORT:
         if (!in_retrace_) {
             in_retrace_ = true;
@@ -85,9 +79,7 @@ void Pc::out(uint16_t port, uint8_t value) {
         irq_mask_ = value;
         ++irq_mask_writes_;
         break;
-    case FM_INDEX_PORT:
-        opl_index_ = value;
-        break;
+    case FM_INDEX_PORT: opl_index_ = value; break;
     case FM_DATA_PORT:
         opl_registers_[opl_index_] = value;
         ++opl_writes_;
@@ -104,8 +96,7 @@ void Pc::out(uint16_t port, uint8_t value) {
             ++dac_index_;
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -123,18 +114,10 @@ void Pc::write(uint16_t segment, uint16_t offset, uint8_t value) {
 
 uint16_t Pc::load_flags(uint16_t flags) {
     switch (config_.cpu) {
-    case CpuModel::i8086:
-        flags_ = uint16_t((flags & FLAGS_COMMON) | 0xF002);
-        break;
-    case CpuModel::i286:
-        flags_ = uint16_t((flags & FLAGS_COMMON) | 0x0002);
-        break;
-    case CpuModel::i386:
-        flags_ = uint16_t((flags & (FLAGS_COMMON | FLAGS_386_EXTRA)) | 0x0002);
-        break;
-    case CpuModel::v86:
-        flags_ = uint16_t((flags & (FLAGS_COMMON | FLAGS_NESTED_TASK)) | FLAGS_IOPL_3 | 0x0002);
-        break;
+    case CpuModel::i8086: flags_ = uint16_t((flags & FLAGS_COMMON) | 0xF002); break;
+    case CpuModel::i286: flags_ = uint16_t((flags & FLAGS_COMMON) | 0x0002); break;
+    case CpuModel::i386: flags_ = uint16_t((flags & (FLAGS_COMMON | FLAGS_386_EXTRA)) | 0x0002); break;
+    case CpuModel::v86: flags_ = uint16_t((flags & (FLAGS_COMMON | FLAGS_NESTED_TASK)) | FLAGS_IOPL_3 | 0x0002); break;
     }
     return flags_;
 }

@@ -55,9 +55,7 @@ public:
     virtual void on_key_read(Pc& pc, uint8_t scan_code) { (void)pc, (void)scan_code; }
     // A value reached an OPL2 register during frame `frame` (0 before the
     // first frame ends its retrace wait).
-    virtual void on_opl_write(uint32_t frame, uint8_t reg, uint8_t value) {
-        (void)frame, (void)reg, (void)value;
-    }
+    virtual void on_opl_write(uint32_t frame, uint8_t reg, uint8_t value) { (void)frame, (void)reg, (void)value; }
     // A BIOS or DOS service has done its work. Arguments: the mode; the row
     // and column; the paragraphs asked for and the segment (0 if refused);
     // the segment freed; the return code.

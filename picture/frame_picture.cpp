@@ -7,8 +7,8 @@
 namespace mirax {
 
 FramePicture::FramePicture(int width, int height)
-    : width_(width), height_(height), scaler_(MODE13H_WIDTH, MODE13H_HEIGHT, width, height),
-      source_(MODE13H_BYTES), rgb_(size_t(width) * size_t(height) * 3) {}
+    : width_(width), height_(height), scaler_(MODE13H_WIDTH, MODE13H_HEIGHT, width, height), source_(MODE13H_BYTES),
+      rgb_(size_t(width) * size_t(height) * 3) {}
 
 const std::vector<uint8_t>& FramePicture::render(const uint8_t* indices, const uint8_t* dac_rgb6) {
     // The same colours as the palette of the indexed PNG frames.

@@ -59,7 +59,7 @@ private:
     int height_ = 0;
     PixelRect area_;
     bool bars_pending_ = true;
-    bool columns_exact_ = true;  // every column a copy of one source pixel
+    bool columns_exact_ = true;            // every column a copy of one source pixel
     int column_repeat_ = 0;                // columns per source pixel where all are equal, or 0
     std::vector<uint16_t> column_source_;  // the source pixel of each column
     std::vector<ScaleTap> columns_;

@@ -33,7 +33,7 @@ extern "C" void png_quiet_error(png_structp png, png_const_charp) { png_longjmp(
 extern "C" void png_quiet_warning(png_structp, png_const_charp) {}
 
 [[nodiscard]] std::string write_png(const std::string& path, const uint8_t* pixels, int width, int height,
-                      int color_type, int bytes_per_pixel, const png_color* palette) {
+                                    int color_type, int bytes_per_pixel, const png_color* palette) {
     OutputFile out;
     std::string error = out.open(path);
     if (!error.empty()) return error;

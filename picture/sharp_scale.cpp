@@ -10,7 +10,8 @@ ScaleSize integer_prescale(int source_width, int source_height, int target_width
 }
 
 SharpScaler::SharpScaler(int source_width, int source_height, int target_width, int target_height)
-    : source_width_(source_width), source_height_(source_height), target_width_(target_width), target_height_(target_height) {
+    : source_width_(source_width), source_height_(source_height), target_width_(target_width),
+      target_height_(target_height) {
     ScaleSize factor = integer_prescale(source_width, source_height, target_width, target_height);
     columns_ = sharp_scale_taps(source_width, factor.width, target_width);
     rows_ = sharp_scale_taps(source_height, factor.height, target_height);

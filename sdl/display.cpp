@@ -55,8 +55,8 @@ bool Display::open() {
 
 bool Display::open_window() {
     if (!init_video()) return false;
-    window_ = SDL_CreateWindow("mirax", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WINDOW_WIDTH,
-                               WINDOW_HEIGHT, SDL_WINDOW_RESIZABLE);
+    window_ = SDL_CreateWindow("mirax", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WINDOW_WIDTH, WINDOW_HEIGHT,
+                               SDL_WINDOW_RESIZABLE);
     if (!window_) return fail("cannot open a window");
     // Without a GPU device OpenGL could only be drawn by the processor: its
     // costly start-up is skipped and the processor's own path taken at once.
@@ -81,8 +81,8 @@ bool Display::open_window() {
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) return fail("cannot create a renderer");
-    picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 MODE13H_WIDTH, MODE13H_HEIGHT);
+    picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, MODE13H_WIDTH,
+                                 MODE13H_HEIGHT);
     if (!picture_) return fail("cannot create a texture");
     SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
     return true;
@@ -220,8 +220,8 @@ bool Display::present_surface(bool redraw) {
         return false;
     }
     for (int i = 0; i < DAC_COLOURS; ++i) {
-        surface_colours_[i] = SDL_MapRGB(surface->format, uint8_t(colours_[i] >> 16), uint8_t(colours_[i] >> 8),
-                                         uint8_t(colours_[i]));
+        surface_colours_[i] =
+            SDL_MapRGB(surface->format, uint8_t(colours_[i] >> 16), uint8_t(colours_[i] >> 8), uint8_t(colours_[i]));
     }
     // Only the changed lines, where the surface holds the picture before.
     LetterboxScaler::Lines lines =
@@ -324,8 +324,7 @@ bool Display::scaled_for(int area_width, int area_height) {
     ScaleSize size{MODE13H_WIDTH * factor.width, MODE13H_HEIGHT * factor.height};
     if (scaled_ && size.width == scaled_size_.width && size.height == scaled_size_.height) return true;
     if (scaled_) SDL_DestroyTexture(scaled_);
-    scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, size.width,
-                                size.height);
+    scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, size.width, size.height);
     if (!scaled_) return false;
     SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
     scaled_size_ = size;

@@ -16,7 +16,7 @@ constexpr int REQUESTED_RATE_HZ = 48000;
 // it), so a longer buffer only delays the sound, and the picture waits as
 // long (PictureDelay).
 constexpr uint16_t REQUESTED_BUFFER_SAMPLES = 4096;
-constexpr uint32_t LEAD_MARGIN_MS = 3;              // the intro's work in a frame, and jitter
+constexpr uint32_t LEAD_MARGIN_MS = 3;  // the intro's work in a frame, and jitter
 
 void say_silent(const char* what) {
     std::fprintf(stderr, "mirax: %s (%s); running without sound\n", what, SDL_GetError());
@@ -38,8 +38,7 @@ bool LiveAudio::open(const FrameClock& clock) {
     want.callback = &LiveAudio::callback;
     want.userdata = this;
     SDL_AudioSpec have{};
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
-                                  SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (device_ == 0) {
         say_silent("no audio device");
         close();
@@ -79,9 +78,7 @@ LiveAudio::Lateness LiveAudio::lateness() {
     return late;
 }
 
-double LiveAudio::latency_ms() const {
-    return rate_hz_ ? 1000.0 * (buffer_samples_ + lead_samples_) / rate_hz_ : 0.0;
-}
+double LiveAudio::latency_ms() const { return rate_hz_ ? 1000.0 * (buffer_samples_ + lead_samples_) / rate_hz_ : 0.0; }
 
 void LiveAudio::callback(void* self, uint8_t* stream, int bytes) {
     auto* audio = static_cast<LiveAudio*>(self);
@@ -90,8 +87,7 @@ void LiveAudio::callback(void* self, uint8_t* stream, int bytes) {
     uint64_t frame0 = frames.frame0_ticks->load();
     uint64_t elapsed = now > frame0 ? now - frame0 : 0;
     int64_t clock = clock_samples(elapsed, frames.ticks_per_second, audio->rate_hz_);
-    audio->schedule_->fill(*audio->chip_, reinterpret_cast<int16_t*>(stream), size_t(bytes) / sizeof(int16_t),
-                           clock);
+    audio->schedule_->fill(*audio->chip_, reinterpret_cast<int16_t*>(stream), size_t(bytes) / sizeof(int16_t), clock);
 }
 
 }  // namespace mirax

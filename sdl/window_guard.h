@@ -42,7 +42,7 @@ public:
 
 private:
     bool installed_ = false;  // this guard holds the process's error handler
-    uint64_t window_ = 0;  // the X window id while guarding it
+    uint64_t window_ = 0;     // the X window id while guarding it
 };
 
 }  // namespace mirax

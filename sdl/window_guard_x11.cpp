@@ -70,7 +70,8 @@ void WindowGuard::watch(SDL_Window* window) {
     window_ = uint64_t(info.info.x11.window);
     guarded_window = window_;
     int opcode = 0, first_event = 0, first_error = 0;
-    glx_error_base = XQueryExtension(info.info.x11.display, "GLX", &opcode, &first_event, &first_error) ? first_error : -1;
+    glx_error_base =
+        XQueryExtension(info.info.x11.display, "GLX", &opcode, &first_event, &first_error) ? first_error : -1;
     // The X events, DestroyNotify among them, come as SDL_SYSWMEVENT.
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }

@@ -57,16 +57,20 @@ struct Emulator {
 // Nuked OPL3 (the most accurate), DOSBox's core, Ken Silverman's and MAME's.
 // Ken's core keeps global state: one instance per process at a time.
 const Emulator EMULATORS[] = {
-    {"nuked", [](int rate) -> std::unique_ptr<OplChip> {
+    {"nuked",
+     [](int rate) -> std::unique_ptr<OplChip> {
          return std::make_unique<AdplugChip>(std::make_unique<CNemuopl>(rate), true, rate);
      }},
-    {"dosbox", [](int rate) -> std::unique_ptr<OplChip> {
+    {"dosbox",
+     [](int rate) -> std::unique_ptr<OplChip> {
          return std::make_unique<AdplugChip>(std::make_unique<CWemuopl>(rate, true, false), false, rate);
      }},
-    {"ken", [](int rate) -> std::unique_ptr<OplChip> {
+    {"ken",
+     [](int rate) -> std::unique_ptr<OplChip> {
          return std::make_unique<AdplugChip>(std::make_unique<CKemuopl>(rate, true, false), false, rate);
      }},
-    {"mame", [](int rate) -> std::unique_ptr<OplChip> {
+    {"mame",
+     [](int rate) -> std::unique_ptr<OplChip> {
          auto chip = std::make_unique<CEmuopl>(rate, true, false);
          chip->settype(Copl::TYPE_OPL2);  // it starts as two chips
          return std::make_unique<AdplugChip>(std::move(chip), false, rate);

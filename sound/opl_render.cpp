@@ -45,8 +45,8 @@ bool OplStreamRenderer::render_until(const std::vector<OplFrameWrite>& writes, u
     return render_with_writes(queue, out, rate_hz_, 0, position_, sample_of_frame(end_frame, rate_hz_), late);
 }
 
-bool render_opl_writes(OplChip& chip, const std::vector<OplFrameWrite>& writes, uint32_t end_frame,
-                       uint32_t rate_hz, const SampleSink& sink) {
+bool render_opl_writes(OplChip& chip, const std::vector<OplFrameWrite>& writes, uint32_t end_frame, uint32_t rate_hz,
+                       const SampleSink& sink) {
     OplStreamRenderer renderer(chip, rate_hz);
     return renderer.render_until(writes, end_frame, sink);
 }

@@ -43,7 +43,7 @@ private:
 // Renders samples [0, sample_of_frame(end_frame, rate_hz)). `writes` must be
 // in frame order; writes of end_frame or later are not played. Returns false
 // if the sink stopped it.
-bool render_opl_writes(OplChip& chip, const std::vector<OplFrameWrite>& writes, uint32_t end_frame,
-                       uint32_t rate_hz, const SampleSink& sink);
+bool render_opl_writes(OplChip& chip, const std::vector<OplFrameWrite>& writes, uint32_t end_frame, uint32_t rate_hz,
+                       const SampleSink& sink);
 
 }  // namespace mirax

@@ -11,11 +11,11 @@
 namespace mirax {
 
 // MZ header fields (file offsets).
-constexpr uint32_t MZ_RELOCATION_COUNT_OFFSET = 0x06;   // word: relocation entries
-constexpr uint32_t MZ_HEADER_PARAGRAPHS_OFFSET = 0x08;  // word: header size / 16
-constexpr uint32_t MZ_RELOCATION_TABLE_OFFSET = 0x18;   // word: first entry
-constexpr uint32_t MZ_NEW_HEADER_POINTER_OFFSET = 0x3C; // dword in new-style stubs
-constexpr uint32_t MZ_RELOCATION_ENTRY_BYTES = 4;       // offset word, segment word
+constexpr uint32_t MZ_RELOCATION_COUNT_OFFSET = 0x06;    // word: relocation entries
+constexpr uint32_t MZ_HEADER_PARAGRAPHS_OFFSET = 0x08;   // word: header size / 16
+constexpr uint32_t MZ_RELOCATION_TABLE_OFFSET = 0x18;    // word: first entry
+constexpr uint32_t MZ_NEW_HEADER_POINTER_OFFSET = 0x3C;  // dword in new-style stubs
+constexpr uint32_t MZ_RELOCATION_ENTRY_BYTES = 4;        // offset word, segment word
 
 // The two stamped ranges: [first, end).
 constexpr uint32_t ALLOC_RECORD_FIRST = 10;

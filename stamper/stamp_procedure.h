@@ -20,17 +20,17 @@ namespace mirax {
 // reports the steps around the stamp itself (finding, opening, examining and
 // closing the file); the procedure below the rest.
 enum class StampStep : uint8_t {
-    Stamped,         // every byte written and flushed
-    NoSuchFile,      // the file does not exist
-    IsADirectory,    // the name is a directory
-    NotARegularFile, // a device, FIFO or socket
-    Open,            // opening for reading and writing failed
-    Examine,         // its type or size could not be found
-    Read,            // reading the header failed
-    Refused,         // the header check refused it: see the verdict
-    Write,           // writing the block failed: see the undo
-    Flush,           // flushing the block failed: see the undo
-    Close,           // stamped and flushed, but closing failed
+    Stamped,          // every byte written and flushed
+    NoSuchFile,       // the file does not exist
+    IsADirectory,     // the name is a directory
+    NotARegularFile,  // a device, FIFO or socket
+    Open,             // opening for reading and writing failed
+    Examine,          // its type or size could not be found
+    Read,             // reading the header failed
+    Refused,          // the header check refused it: see the verdict
+    Write,            // writing the block failed: see the undo
+    Flush,            // flushing the block failed: see the undo
+    Close,            // stamped and flushed, but closing failed
 };
 
 // What happened to the original bytes after a failed write or flush.

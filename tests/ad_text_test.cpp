@@ -78,16 +78,16 @@ TEST(AdText, PagesLinesAndCharacters) {
                 EXPECT_TRUE(blank(line.content[0])) << line.content;
             }
             if (line.x_start == 3) {
-                widest_from_three = std::max(widest_from_three,
-                                             static_cast<int>(line.content.find_last_not_of(" ~")) + 1);
+                widest_from_three =
+                    std::max(widest_from_three, static_cast<int>(line.content.find_last_not_of(" ~")) + 1);
             }
             for (const char c : line.content) {
-                int& count = (c >= 'A' && c <= 'Z')         ? letters
-                             : (c >= '0' && c <= '9')       ? digits
-                             : std::strchr("!*,-./:?", c)   ? punctuation
-                             : c == ' '                     ? spaces
-                             : c == '~'                     ? skips
-                                                            : others;
+                int& count = (c >= 'A' && c <= 'Z')       ? letters
+                             : (c >= '0' && c <= '9')     ? digits
+                             : std::strchr("!*,-./:?", c) ? punctuation
+                             : c == ' '                   ? spaces
+                             : c == '~'                   ? skips
+                                                          : others;
                 ++count;
             }
         }

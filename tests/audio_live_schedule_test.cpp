@@ -84,14 +84,14 @@ TEST_P(LiveScheduleOnADevice, WritesStayAtAFixedShortDelayBehindTheirFramesForAn
     EXPECT_LT(most - least, GetParam().max_spread_ms * 1e-3) << "the writes wander against their frames";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Devices, LiveScheduleOnADevice,
-    ::testing::Values(DeviceCase{"Exact", 0, 0, 0.1}, DeviceCase{"Fast100ppm", 100, 0, 0.2},
-                      DeviceCase{"Slow100ppm", -100, 0, 0.2}, DeviceCase{"Slow300ppmJittery", -300, 4, 2},
-                      DeviceCase{"Fast300ppmJittery", 300, 4, 2},
-                      // SDL's file-writing driver sleeps between buffers and runs this slow here.
-                      DeviceCase{"Slow14PercentJittery", -140000, 2, 4}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Devices, LiveScheduleOnADevice,
+                         ::testing::Values(DeviceCase{"Exact", 0, 0, 0.1}, DeviceCase{"Fast100ppm", 100, 0, 0.2},
+                                           DeviceCase{"Slow100ppm", -100, 0, 0.2},
+                                           DeviceCase{"Slow300ppmJittery", -300, 4, 2},
+                                           DeviceCase{"Fast300ppmJittery", 300, 4, 2},
+                                           // SDL's file-writing driver sleeps between buffers and runs this slow here.
+                                           DeviceCase{"Slow14PercentJittery", -140000, 2, 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LiveSchedule, ClockSamplesAreExactForLongRuns) {
     // A nanosecond counter after 200 days, at 48 kHz.

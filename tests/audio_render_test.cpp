@@ -36,7 +36,7 @@ TEST(SoundTiming, FrameStartsAreRoundedDownAndExactForAnyFrame) {
     };
     // 70.0863 frames per second: frame 1 at 709.35 samples of 49716 Hz.
     const Case cases[] = {
-        {0, 49716, 0},        {1, 49716, 709},          {1, 44100, 629},         {8, 44100, 5033},
+        {0, 49716, 0},          {1, 49716, 709},           {1, 44100, 629},           {8, 44100, 5033},
         {4097, 44100, 2577931}, {125875, 44100, 79203600}, {125876, 44100, 79204229},
     };
     for (const Case& c : cases) EXPECT_EQ(sample_of_frame(c.frame, c.rate), c.sample) << c.frame << " @ " << c.rate;
@@ -54,7 +54,8 @@ TEST(SoundTiming, FrameStartsAreRoundedDownAndExactForAnyFrame) {
 TEST(SoundTiming, TheFrameClockInCounterTicksIsExact) {
     for (uint64_t frame : {1ull, 70ull, 125875ull, 125876ull, 86400ull * 70, 0xFFFFFFFFull}) {
         for (uint64_t ticks_per_second : {1000000ull, 1000000000ull, 3579545ull, 24000000000ull}) {
-            unsigned __int128 exact = (unsigned __int128)frame * ticks_per_second * VGA_DOTS_PER_FRAME / VGA_DOT_CLOCK_HZ;
+            unsigned __int128 exact =
+                (unsigned __int128)frame * ticks_per_second * VGA_DOTS_PER_FRAME / VGA_DOT_CLOCK_HZ;
             EXPECT_EQ(frame_start(frame, ticks_per_second), uint64_t(exact)) << frame << " @ " << ticks_per_second;
         }
     }
@@ -62,16 +63,16 @@ TEST(SoundTiming, TheFrameClockInCounterTicksIsExact) {
 
 TEST(SoundRender, EachWriteTakesEffectAtItsFramesSampleAndTheStreamEndsAtEndFrame) {
     PositionChip chip;
-    std::vector<OplFrameWrite> writes = {{0, 0x01, 0x20}, {0, 0xB0, 0x00}, {1, 0xA0, 0x6B}, {1, 0xB0, 0x21},
-                                    {2000, 0xB0, 0x01}, {2999, 0x20, 0x40}, {3000, 0xB0, 0x22}};
+    std::vector<OplFrameWrite> writes = {{0, 0x01, 0x20},    {0, 0xB0, 0x00},    {1, 0xA0, 0x6B},   {1, 0xB0, 0x21},
+                                         {2000, 0xB0, 0x01}, {2999, 0x20, 0x40}, {3000, 0xB0, 0x22}};
     std::vector<int16_t> stream;
     bool done = render_opl_writes(chip, writes, 3000, 49716, [&](const int16_t* s, size_t n) {
         stream.insert(stream.end(), s, s + n);
         return true;
     });
     EXPECT_TRUE(done);
-    std::vector<PositionChip::At> expected = {{0, 0x01, 0x20},      {0, 0xB0, 0x00},      {709, 0xA0, 0x6B},
-                                              {709, 0xB0, 0x21},    {1418708, 0xB0, 0x01}, {2127352, 0x20, 0x40}};
+    std::vector<PositionChip::At> expected = {{0, 0x01, 0x20},   {0, 0xB0, 0x00},       {709, 0xA0, 0x6B},
+                                              {709, 0xB0, 0x21}, {1418708, 0xB0, 0x01}, {2127352, 0x20, 0x40}};
     EXPECT_EQ(chip.writes, expected);  // frame 3000's write is past the end
     ASSERT_EQ(stream.size(), sample_of_frame(3000, 49716));
     for (size_t i = 0; i < stream.size(); i += 997) ASSERT_EQ(stream[i], int16_t(i)) << "a gap or repeat at " << i;

@@ -10,7 +10,7 @@ namespace {
 // A note on channel 0, a repeated key-on, a gap of 291 frames (longer than
 // one 16-bit wait) with the loop point inside it, and a last write.
 const std::vector<OplFrameWrite> FIXTURE = {
-    {0, 0x01, 0x20}, {0, 0x20, 0x01}, {1, 0xA0, 0x6B}, {1, 0xB0, 0x31},
+    {0, 0x01, 0x20}, {0, 0x20, 0x01}, {1, 0xA0, 0x6B},   {1, 0xB0, 0x31},
     {9, 0xB0, 0x11}, {9, 0xB0, 0x31}, {300, 0xB0, 0x00},
 };
 
@@ -80,7 +80,7 @@ TEST(Vgm, WaitsAreMergedAndSplitOnlyWhereTheyMust) {
     const Case cases[] = {
         {{{0, 0xB0, 0x20}, {1354, 0xB0, 0}}, 1355, 0, 14 + 1},
         {{{0, 0xB0, 0x20}, {1, 0xB0, 0}, {2, 0xB0, 0x20}}, 3, 0, 3},  // frames with writes, no idle frame
-        {{}, 10, 5, 2},                                              // empty frames, split at the loop only
+        {{}, 10, 5, 2},                                               // empty frames, split at the loop only
     };
     for (const Case& c : cases) {
         VgmFile vgm = build_vgm(c.writes, c.end_frame, c.loop_frame);

@@ -21,11 +21,10 @@ namespace fs = std::filesystem;
 
 class Capture : public ::testing::Test {
 protected:
-
     // Runs mirax-capture with `args`; returns its exit status.
     int run(const std::string& args) {
-        std::string command = std::string(MIRAX_CAPTURE_PATH) + " " + args + " >" + (dir_ / "out").string() +
-                              " 2>" + (dir_ / "err").string();
+        std::string command = std::string(MIRAX_CAPTURE_PATH) + " " + args + " >" + (dir_ / "out").string() + " 2>" +
+                              (dir_ / "err").string();
         int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }

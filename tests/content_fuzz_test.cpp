@@ -33,13 +33,13 @@ struct Random {
 
 TEST(TrackFuzz, EdgeInputsPlayInsideTheirTracks) {
     const std::vector<std::vector<uint8_t>> inputs = {
-        {},                                  // eight empty tracks
-        {0x80},                              // a length with no note
-        {0xFF, 0x00, 0x80, 0x80, 0x00},      // lengths followed by length or end
-        {0x0D, 0x0E, 0x0F, 0x7F, 0x7D},      // note indexes outside the table
+        {},                                                                  // eight empty tracks
+        {0x80},                                                              // a length with no note
+        {0xFF, 0x00, 0x80, 0x80, 0x00},                                      // lengths followed by length or end
+        {0x0D, 0x0E, 0x0F, 0x7F, 0x7D},                                      // note indexes outside the table
         {0x81, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x81, 0x7F},  // more than eight tracks
-        std::vector<uint8_t>(3000, 0xFF),    // one long track of maximal lengths
-        std::vector<uint8_t>(TUNE, TUNE + TUNE_BYTES),  // the shipped tune
+        std::vector<uint8_t>(3000, 0xFF),                                    // one long track of maximal lengths
+        std::vector<uint8_t>(TUNE, TUNE + TUNE_BYTES),                       // the shipped tune
     };
     auto pc = std::make_unique<Pc>();
     for (size_t i = 0; i < inputs.size(); ++i)
@@ -65,12 +65,12 @@ TEST(TextFuzz, EdgeBlocksWriteOnlyInsideThePictures) {
     std::vector<uint8_t> pen_wraps(5000, SKIP_CELL);  // pen_x past 32767
     pen_wraps.insert(pen_wraps.end(), 20, 'M');
     const std::vector<std::vector<uint8_t>> inputs = {
-        {},                                        // an empty page
-        {LINE_BREAK},                              // its x-start is the closing END_OF_PAGE
-        x_extremes,                                // x-starts -128 and 127, lines past column 319
+        {},            // an empty page
+        {LINE_BREAK},  // its x-start is the closing END_OF_PAGE
+        x_extremes,    // x-starts -128 and 127, lines past column 319
         {LINE_BREAK, 0x00, 'A', END_OF_PAGE, END_OF_PAGE, END_OF_PAGE, LINE_BREAK, 0x05, 'Z'},  // empty pages
-        all_codes,                                 // every byte value, END_OF_TEXT aside
-        far_below,                                 // offsets that wrap past 65535
+        all_codes,  // every byte value, END_OF_TEXT aside
+        far_below,  // offsets that wrap past 65535
         pen_wraps,
         std::vector<uint8_t>(AD_TEXT + 1, AD_TEXT + AD_TEXT_BYTES),  // the shipped text, framed twice
     };

@@ -95,8 +95,8 @@ TEST_P(ExitScreenGen, RejectsWithFileAndLine) {
         std::ofstream out(source);
         for (const std::string& l : lines) out << l << "\n";
     }
-    std::string command = std::string(MIRAX_EXIT_SCREEN_GEN_PATH) + " " + source.string() + " " +
-                          output.string() + " 2>" + (dir / "err").string();
+    std::string command = std::string(MIRAX_EXIT_SCREEN_GEN_PATH) + " " + source.string() + " " + output.string() +
+                          " 2>" + (dir / "err").string();
     int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
     std::ifstream err_in(dir / "err");

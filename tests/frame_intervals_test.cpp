@@ -29,7 +29,8 @@ TEST(FrameIntervals, IntervalFiguresMatchTheFramesGiven) {
     EXPECT_EQ(frames.most_hurried_in_a_row(), 1u);
     // Late frames each made up by one hurried after it stay one in a row;
     // three made up back to back are three.
-    for (uint64_t step : {14000, 22000, 6000, 22000, 6000, 30000, 6000, 6000, 6000, 14000}) frames.frame_began(at += step);
+    for (uint64_t step : {14000, 22000, 6000, 22000, 6000, 30000, 6000, 6000, 6000, 14000})
+        frames.frame_began(at += step);
     EXPECT_EQ(frames.hurried(), 6u);
     EXPECT_EQ(frames.most_hurried_in_a_row(), 3u);
 }

@@ -90,7 +90,7 @@ TEST(GridAnimation, EveryFrameMatchesTheShiftedTiles) {
 
 TEST(GridAnimation, SineMinusOneAtPhase512ShiftsBySevenRows) {
     GridAnimator grid;
-    grid.vertical_phase = 510;  // the 256th frame
+    grid.vertical_phase = 510;    // the 256th frame
     grid.horizontal_phase = 765;  // cosine entry 768 + 256 wraps to 0: no column shift
     PaletteBuffer palette{};
     animate_grid(grid, palette);

@@ -20,9 +20,8 @@ int16_t offset_of(int dy, int dx) { return int16_t(dy * 320 + dx); }
 
 TEST(LensTable, CentreRowAndColumnFollowTheDome) {
     // dx along row 24 (dy along column 24), columns 1..47.
-    const int along[47] = {-10, -7, -5, -5, -4, -3, -3, -3, -2, -2, -2, -2, -2, -1, -1, -1,
-                           -1,  -1, -1, 0,  0,  0,  0,  0,  0,  0,  0,  1,  1,  1,  1,  1,
-                           1,   1,  2,  2,  2,  2,  2,  3,  3,  3,  4,  5,  5,  7,  10};
+    const int along[47] = {-10, -7, -5, -5, -4, -3, -3, -3, -2, -2, -2, -2, -2, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0,
+                           0,   0,  0,  1,  1,  1,  1,  1,  1,  1,  2,  2,  2,  2,  2,  3,  3,  3,  4,  5, 5, 7, 10};
     for (int i = 0; i < 47; ++i) {
         EXPECT_EQ(entry(24, i + 1), offset_of(0, along[i])) << "row 24, column " << i + 1;
         EXPECT_EQ(entry(i + 1, 24), offset_of(along[i], 0)) << "column 24, row " << i + 1;
@@ -47,21 +46,15 @@ TEST(LensTable, TellingCells) {
         int16_t value;
     };
     const Cell cells[] = {
-        {24, 28, 1},      // +0.5 rounds up
-        {24, 20, 0},      // -0.5 rounds up to 0
-        {1, 20, -3522},   // dy -11 (from -11.5), dx -2
-        {47, 20, 3838},   // dy 12 (from 11.5), dx -2
-        {3, 13, -5128},   // rim, a^2 + b^2 = 562
-        {45, 35, 5128},
-        {1, 18, 0},       // a^2 + b^2 = 565, outside the disc
-        {13, 6, -966},    // the two cells that break the rule...
-        {14, 5, -966},
-        {13, 42, -955},   // ...and their mirrors, which keep it
-        {35, 6, 955},
-        {35, 42, 965},
-        {14, 43, -955},
-        {34, 5, 955},
-        {34, 43, 965},
+        {24, 28, 1},                     // +0.5 rounds up
+        {24, 20, 0},                     // -0.5 rounds up to 0
+        {1, 20, -3522},                  // dy -11 (from -11.5), dx -2
+        {47, 20, 3838},                  // dy 12 (from 11.5), dx -2
+        {3, 13, -5128},                  // rim, a^2 + b^2 = 562
+        {45, 35, 5128}, {1, 18, 0},      // a^2 + b^2 = 565, outside the disc
+        {13, 6, -966},                   // the two cells that break the rule...
+        {14, 5, -966},  {13, 42, -955},  // ...and their mirrors, which keep it
+        {35, 6, 955},   {35, 42, 965},  {14, 43, -955}, {34, 5, 955}, {34, 43, 965},
     };
     for (const Cell& cell : cells) EXPECT_EQ(entry(cell.r, cell.c), cell.value) << cell.r << ", " << cell.c;
 }
@@ -114,8 +107,7 @@ protected:
         for (uint32_t o = 0; o < 65536; ++o) mem_write(machine_.pc, VIDEO_SEGMENT, uint16_t(o), colour);
     }
     void copy_shadow_to_screen() {
-        for (uint32_t o = 0; o < SCREEN_BYTES; ++o)
-            mem_write(machine_.pc, VIDEO_SEGMENT, uint16_t(o), shadow()[o]);
+        for (uint32_t o = 0; o < SCREEN_BYTES; ++o) mem_write(machine_.pc, VIDEO_SEGMENT, uint16_t(o), shadow()[o]);
     }
     const uint8_t* screen() const { return machine_.screen(); }
     const uint8_t* shadow() const { return machine_.shadow(); }
@@ -129,7 +121,8 @@ protected:
             bool same = window_row ? std::memcmp(s, p, size_t(x)) == 0 &&
                                          std::memcmp(s + x + 50, p + x + 50, size_t(320 - x - 50)) == 0
                                    : std::memcmp(s, p, 320) == 0;
-            if (!same) return ::testing::AssertionFailure() << "row " << y << " differs, window at " << x << ", " << top;
+            if (!same)
+                return ::testing::AssertionFailure() << "row " << y << " differs, window at " << x << ", " << top;
         }
         return ::testing::AssertionSuccess();
     }
@@ -167,7 +160,6 @@ struct FrameCase {
 // Names the case in test listings instead of dumping its bytes.
 void PrintTo(const FrameCase& c, std::ostream* os) { *os << "frame " << c.frame; }
 
-
 class LensPositions : public LensFixture, public ::testing::WithParamInterface<FrameCase> {};
 
 TEST_P(LensPositions, FrameDrawsTheWindowWhereTheBounceHasIt) {
@@ -200,9 +192,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FrameCase{188, 198, 1, 598, -3, 198, 149},
                       FrameCase{260, 270, -1, 382, -3, 270, 95},  // right turn at exactly the limit
                       FrameCase{261, 269, -1, 379, -3, 269, 94},
-                      FrameCase{388, 142, -1, -2, 3, 142, -1},     // top turn: -2 is row -1, not 0
+                      FrameCase{388, 142, -1, -2, 3, 142, -1},  // top turn: -2 is row -1, not 0
                       FrameCase{389, 141, -1, 1, 3, 141, 0},
-                      FrameCase{530, 0, 1, 424, 3, 0, 106},         // left turn at exactly 0
+                      FrameCase{530, 0, 1, 424, 3, 0, 106},  // left turn at exactly 0
                       FrameCase{531, 1, 1, 427, 3, 1, 106}),
     [](const auto& info) { return "Frame" + std::to_string(info.param.frame); });
 

@@ -53,8 +53,7 @@ TEST(PageMelt, HoldsSweepsRowsFortyEightToOneFortySixAndEnds) {
         for (uint16_t x : {uint16_t(0), uint16_t(1), uint16_t(2), uint16_t(9), uint16_t(160), uint16_t(317),
                            uint16_t(318), uint16_t(319)}) {
             const bool swept = x >= 2 && x <= 317 && passes > 0;
-            const uint8_t expected =
-                !swept ? 66 : passes >= 5 ? grid_colour(x, y) : static_cast<uint8_t>(66 + passes);
+            const uint8_t expected = !swept ? 66 : passes >= 5 ? grid_colour(x, y) : static_cast<uint8_t>(66 + passes);
             EXPECT_EQ(bench.shadow_at(x, y), expected) << "(" << x << ", " << y << ")";
             EXPECT_EQ(bench.screen_at(x, y), expected) << "(" << x << ", " << y << ")";
         }

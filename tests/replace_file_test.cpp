@@ -127,7 +127,7 @@ TEST_F(OutputFileTest, AFailedOrAbandonedWriteLeavesTheOldFile) {
         ASSERT_EQ(out.open(at("keep")), "");
         ASSERT_EQ(out.write("partial", 7), "");
         EXPECT_EQ(names().size(), 2u);  // the temporary beside it
-    }  // dropped without commit
+    }                                   // dropped without commit
     EXPECT_EQ(read(at("keep")), "old");
     EXPECT_EQ(names(), std::vector<std::string>{"keep"});
 }

@@ -67,8 +67,8 @@ TEST(Scene, EveryPixelOfScreenAndShadowFrameFollowsTheLayout) {
     for (int y = 0; y < 200; ++y) {
         for (int x = 0; x < 320; ++x) {
             if (f.screen()[y * 320 + x] != expected_pixel(x, y) && ++wrong <= 5) {
-                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << int(f.screen()[y * 320 + x])
-                              << ", expected " << int(expected_pixel(x, y));
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << int(f.screen()[y * 320 + x]) << ", expected "
+                              << int(expected_pixel(x, y));
             }
         }
     }
@@ -94,8 +94,8 @@ TEST(Scene, GridColourTilesTheAreaFromRow45) {
         uint16_t x, y;
         uint8_t colour;
     };
-    for (const Case& c : {Case{2, 47, 19}, Case{8, 53, 1}, Case{317, 153, 38}, Case{0, 45, 1}, Case{7, 52, 64},
-                          Case{319, 154, 48}}) {
+    for (const Case& c :
+         {Case{2, 47, 19}, Case{8, 53, 1}, Case{317, 153, 38}, Case{0, 45, 1}, Case{7, 52, 64}, Case{319, 154, 48}}) {
         EXPECT_EQ(grid_colour(c.x, c.y), c.colour) << "(" << c.x << ", " << c.y << ")";
     }
 }
@@ -136,12 +136,12 @@ TEST(Logo, PaletteRunsHoldTheirColours) {
         int colour;
         uint8_t r, g, b;
     };
-    for (const Run& run : {Run{82, 0, 0, 0}, Run{83, 18, 19, 56}, Run{84, 3, 3, 31}, Run{85, 0, 0, 22},
-                           Run{87, 0, 0, 16}, Run{88, 0, 0, 42}, Run{92, 11, 11, 51}, Run{97, 32, 32, 63},
-                           Run{98, 0, 0, 16}, Run{114, 0, 0, 63}, Run{115, 0, 0, 59}, Run{129, 0, 0, 16},
-                           Run{130, 0, 0, 16}, Run{146, 0, 0, 63}, Run{147, 0, 0, 59}, Run{155, 0, 0, 34},
-                           Run{156, 0, 0, 42}, Run{157, 0, 0, 42}, Run{158, 2, 2, 43}, Run{168, 19, 19, 50},
-                           Run{178, 41, 41, 57}}) {
+    for (const Run& run :
+         {Run{82, 0, 0, 0},    Run{83, 18, 19, 56}, Run{84, 3, 3, 31},   Run{85, 0, 0, 22},  Run{87, 0, 0, 16},
+          Run{88, 0, 0, 42},   Run{92, 11, 11, 51}, Run{97, 32, 32, 63}, Run{98, 0, 0, 16},  Run{114, 0, 0, 63},
+          Run{115, 0, 0, 59},  Run{129, 0, 0, 16},  Run{130, 0, 0, 16},  Run{146, 0, 0, 63}, Run{147, 0, 0, 59},
+          Run{155, 0, 0, 34},  Run{156, 0, 0, 42},  Run{157, 0, 0, 42},  Run{158, 2, 2, 43}, Run{168, 19, 19, 50},
+          Run{178, 41, 41, 57}}) {
         const uint8_t* rgb = LOGO_PALETTE + (run.colour - 82) * 3;
         EXPECT_EQ(rgb[0], run.r) << run.colour;
         EXPECT_EQ(rgb[1], run.g) << run.colour;
@@ -159,8 +159,8 @@ TEST(Logo, BitmapsUseOnlyEntries1To96AndTheRuleFadesToTheRight) {
         }
     }
     const uint8_t* rule = LOGO_TOP_BITMAP + 43 * 320;
-    EXPECT_EQ(rule[0], 15);    // colour 97, pale
-    EXPECT_EQ(rule[319], 6);   // colour 88, blue
+    EXPECT_EQ(rule[0], 15);   // colour 97, pale
+    EXPECT_EQ(rule[319], 6);  // colour 88, blue
     for (int x = 1; x < 320; ++x) EXPECT_LE(rule[x], rule[x - 1]) << x;
 }
 

@@ -128,9 +128,16 @@ TEST(Sequencer, FrequencyWordsAddTheBlockToTheHighByte) {
         uint16_t word;
     };
     const Case cases[] = {
-        {0x22, 0x2998}, {0x71, 0x3D81}, {0x64, 0x39CA}, {0x0C, 0x03E8}, {0x5B, 0x3764}, {0x10, 0x256B},
+        {0x22, 0x2998},
+        {0x71, 0x3D81},
+        {0x64, 0x39CA},
+        {0x0C, 0x03E8},
+        {0x5B, 0x3764},
+        {0x10, 0x256B},
         // Indexes 13..15 are rests: the index 12 word with the block, key-on clear.
-        {0x0D, 0x03E8}, {0x3E, 0x0FE8}, {0x7F, 0x1FE8},
+        {0x0D, 0x03E8},
+        {0x3E, 0x0FE8},
+        {0x7F, 0x1FE8},
     };
     for (const Case& c : cases) EXPECT_EQ(note_frequency_word(c.note), c.word) << std::hex << int(c.note);
 }

@@ -34,11 +34,18 @@ TEST(SoundOutputStage, FlatWithinATenthOfADecibelFrom20HzUpAndBlocksTheCornerAnd
     };
     const Case cases[] = {
         // Where the music is: within 0.1 dB, at every rate the programs offer.
-        {48000, 20, -0.1, 0.1},    {48000, 50, -0.1, 0.1},   {48000, 1000, -0.1, 0.1},
-        {48000, 20000, -0.1, 0.1}, {49716, 20, -0.1, 0.1},   {44100, 20, -0.1, 0.1},
-        {4000, 20, -0.1, 0.1},     {4000, 1900, -0.1, 0.1},  {192000, 20, -0.1, 0.1},
+        {48000, 20, -0.1, 0.1},
+        {48000, 50, -0.1, 0.1},
+        {48000, 1000, -0.1, 0.1},
+        {48000, 20000, -0.1, 0.1},
+        {49716, 20, -0.1, 0.1},
+        {44100, 20, -0.1, 0.1},
+        {4000, 20, -0.1, 0.1},
+        {4000, 1900, -0.1, 0.1},
+        {192000, 20, -0.1, 0.1},
         // The coupling's corner is a few hertz: 3 dB down there, more below.
-        {48000, 2, -3.5, -2.5},    {48000, 0.5, -13, -11.5},
+        {48000, 2, -3.5, -2.5},
+        {48000, 0.5, -13, -11.5},
     };
     for (const Case& c : cases) {
         // One second to settle (over ten time constants), then two seconds,
@@ -67,7 +74,8 @@ TEST(SoundOutputStage, AStepDecaysToExactlyZeroWithinASecondForEitherSign) {
             y = next;
         }
         // Ten seconds on, rounding has left no residue or limit cycle.
-        for (uint32_t n = 0; n < 10 * rate_hz; ++n) ASSERT_EQ(stage.step(level), 0) << level << " at second " << n / rate_hz;
+        for (uint32_t n = 0; n < 10 * rate_hz; ++n)
+            ASSERT_EQ(stage.step(level), 0) << level << " at second " << n / rate_hz;
     }
 }
 

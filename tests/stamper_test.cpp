@@ -84,7 +84,9 @@ void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 
 class HeaderCheck : public ::testing::TestWithParam<CheckCase> {};
 
-TEST_P(HeaderCheck, Verdict) { EXPECT_EQ(check_mz_image(GetParam().image.data(), GetParam().image.size()), GetParam().verdict); }
+TEST_P(HeaderCheck, Verdict) {
+    EXPECT_EQ(check_mz_image(GetParam().image.data(), GetParam().image.size()), GetParam().verdict);
+}
 
 Bytes not_mz() {
     Bytes image = dos_image();
@@ -97,8 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
     Stamper, HeaderCheck,
     ::testing::Values(
         CheckCase{"PlainDosExecutable", dos_image(), MzVerdict::Fits},
-        CheckCase{"EmptyFile", Bytes{}, MzVerdict::NotMz},
-        CheckCase{"OneByte", Bytes{'M'}, MzVerdict::NotMz},
+        CheckCase{"EmptyFile", Bytes{}, MzVerdict::NotMz}, CheckCase{"OneByte", Bytes{'M'}, MzVerdict::NotMz},
         CheckCase{"OtherSignature", not_mz(), MzVerdict::NotMz},
         CheckCase{"FileOf80Bytes", resized(dos_image(), 80), MzVerdict::FileTooShort},
         CheckCase{"FileOf81Bytes", resized(dos_image(), 81), MzVerdict::Fits},
@@ -125,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"PeSignatureCutByTheFileEnd", resized(with_new_header("PE\0\0", 4), 0xC2), MzVerdict::Fits},
         CheckCase{"PeLettersWithoutZeros", with_new_header("PEXX", 4), MzVerdict::Fits},
         CheckCase{"PointerToUnknownBytes", with_new_header("QQ", 2), MzVerdict::Fits},
-        CheckCase{"PeStubWithShortHeader", [] {
+        CheckCase{"PeStubWithShortHeader",
+                  [] {
                       Bytes image = with_new_header("PE\0\0", 4);
                       put_word(image, MZ_HEADER_PARAGRAPHS_OFFSET, 4);
                       return image;
@@ -156,9 +158,9 @@ TEST(Stamper, StampWritesTheRecordAndSignatureAndNothingElse) {
 // Passes writes and flushes to the file, but fails the chosen ones.
 class FailingWriter : public StampWriter {
 public:
-    int failing_write = -1;       // index of the write call that fails
+    int failing_write = -1;        // index of the write call that fails
     size_t first_write_limit = 0;  // when > 0, the first write stores only this many bytes
-    int failing_flush = -1;       // index of the flush call that fails
+    int failing_flush = -1;        // index of the flush call that fails
 
     ssize_t write_at(int fd, const void* bytes, size_t count, off_t offset) override {
         const int call = writes_++;
@@ -185,7 +187,6 @@ private:
 
 class StampFile : public ::testing::Test {
 protected:
-
     void write_file(const Bytes& bytes) {
         std::ofstream out(path_, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -26,22 +26,14 @@ public:
         take_ports(pc);
         char text[32];
         switch (service) {
-        case PcService::set_video_mode:
-            std::snprintf(text, sizeof text, "mode %02X", a);
-            break;
+        case PcService::set_video_mode: std::snprintf(text, sizeof text, "mode %02X", a); break;
         case PcService::set_cursor:
             if (std::memcmp(pc.text_memory(), EXIT_SCREEN, EXIT_SCREEN_BYTES) == 0) steps.push_back("credits");
             std::snprintf(text, sizeof text, "cursor %u,%u", a, b);
             break;
-        case PcService::allocate:
-            std::snprintf(text, sizeof text, "alloc %04X%s", a, b ? "" : " refused");
-            break;
-        case PcService::free:
-            std::snprintf(text, sizeof text, "free");
-            break;
-        case PcService::exit:
-            std::snprintf(text, sizeof text, "exit %u", a);
-            break;
+        case PcService::allocate: std::snprintf(text, sizeof text, "alloc %04X%s", a, b ? "" : " refused"); break;
+        case PcService::free: std::snprintf(text, sizeof text, "free"); break;
+        case PcService::exit: std::snprintf(text, sizeof text, "exit %u", a); break;
         }
         steps.push_back(text);
     }
@@ -162,9 +154,8 @@ TEST(Startup, NormalRunTakesAndReleasesResourcesInOrder) {
     EXPECT_EQ(intro_main(pc, *intro), 0);
     recorder.take_ports(pc);
     const std::vector<std::string> expected = {
-        "alloc 0FA0", "fm_reset", "fm_reset", "fm_reset", "mask 7A", "mode 13", "scene",
-        "frame",      "frame",    "mask 00",  "fm_reset", "free",    "mode 03", "credits",
-        "cursor 22,0", "exit 0"};
+        "alloc 0FA0", "fm_reset", "fm_reset", "fm_reset", "mask 7A", "mode 13", "scene",       "frame",
+        "frame",      "mask 00",  "fm_reset", "free",     "mode 03", "credits", "cursor 22,0", "exit 0"};
     EXPECT_EQ(recorder.steps, expected);
 }
 

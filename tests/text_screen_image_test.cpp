@@ -16,9 +16,8 @@ uint32_t pixel(const std::vector<uint8_t>& rgb, int x, int y) {
 }
 
 TEST(TextScreenImage, TextColoursAreTheVgaDefaults) {
-    const uint32_t expected[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
-                                   0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-                                   0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+    const uint32_t expected[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+                                   0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
     for (int i = 0; i < 16; ++i) {
         uint8_t rgb[3];
         text_colour_rgb(i, rgb);
@@ -33,9 +32,9 @@ TEST(TextScreenImage, CellsLandInTheirPlaceWithForegroundAndBackground) {
         cells[size_t(row * 80 + column) * 2] = ch;
         cells[size_t(row * 80 + column) * 2 + 1] = attr;
     };
-    set(0, 0, 0xDB, 0x1E);   // full block: all foreground (yellow)
-    set(0, 1, 0x20, 0x4F);   // space: all background (red)
-    set(24, 79, 0xDC, 0x9C); // lower half block: blink bit shows as background blue
+    set(0, 0, 0xDB, 0x1E);    // full block: all foreground (yellow)
+    set(0, 1, 0x20, 0x4F);    // space: all background (red)
+    set(24, 79, 0xDC, 0x9C);  // lower half block: blink bit shows as background blue
     std::vector<uint8_t> rgb;
     ASSERT_EQ(render_text_screen(cells.data(), rgb), "");
     ASSERT_EQ(rgb.size(), size_t(640 * 400 * 3));

@@ -52,6 +52,8 @@ struct TrackFigures {
     std::vector<uint8_t> first_bytes;
 };
 
+// One row a group, as the comments name them.
+// clang-format off
 const TrackFigures FIGURES[TRACK_COUNT] = {
     {249, 176, 176, {}, {2, 3}, {0, 2, 5, 7, 9, 10}, {1, 2, 4},
      {0x84, 0x22, 0x22, 0x22, 0x82, 0x22, 0x27, 0x84, 0x30, 0x30, 0x30, 0x82, 0x30, 0x32}},
@@ -66,6 +68,7 @@ const TrackFigures FIGURES[TRACK_COUNT] = {
     {172, 137, 135, {126, 5}, {3, 4, 5, 6}, {0, 2, 4, 5, 7, 9, 10}, {1, 2, 3, 4, 6, 8, 10, 14, 16, 30},
      {0xFE, 0x0C, 0x85, 0x0C, 0x81, 0x45, 0x44, 0x8E, 0x45}},
 };
+// clang-format on
 
 TEST(Tune, EveryTrackHasItsFiguresAndA512RowPass) {
     EXPECT_EQ(sizeof TUNE, 1307u);

@@ -41,7 +41,8 @@ TEST(SharpScale, IntegerFactorsGiveExactBlocks) {
         int wrong = 0;
         for (int y = 0; y < size.height; ++y) {
             for (int x = 0; x < size.width; ++x) {
-                wrong += rgb_at(rgb, size.width, x, y) != source[size_t(y / size.factor_y) * 320 + size_t(x / size.factor_x)];
+                wrong += rgb_at(rgb, size.width, x, y) !=
+                         source[size_t(y / size.factor_y) * 320 + size_t(x / size.factor_x)];
             }
         }
         EXPECT_EQ(wrong, 0) << size.width << "x" << size.height;

@@ -20,8 +20,8 @@ TEST(VideoStretches, CountFollowsCoresFramesAndRequest) {
         int memory_fits = 0;  // not known
     };
     const Case cases[] = {
-        {7340, 15, true, 0, 3},   // the whole run here
-        {7340, 64, true, 0, 3},   // more cores: still three
+        {7340, 15, true, 0, 3},  // the whole run here
+        {7340, 64, true, 0, 3},  // more cores: still three
         {7340, 8, true, 0, 2},
         {7340, 4, true, 0, 1},
         {7340, 0, true, 0, 1},    // the count of cores unknown
@@ -29,7 +29,7 @@ TEST(VideoStretches, CountFollowsCoresFramesAndRequest) {
         {1200, 15, true, 0, 2},   // as many as the frames allow
         {7340, 15, false, 0, 1},  // a FIFO or a device
         {7340, 15, false, 5, 1},
-        {141, 1, true, 3, 3},     // asked for
+        {141, 1, true, 3, 3},  // asked for
         // Never a stretch under three frames: a shorter H.264 stretch
         // would start its decoding times late, and the join would fail.
         {2, 15, true, 16, 1},
@@ -64,8 +64,8 @@ TEST(VideoStretches, LargeFramesBoundWhatEachEncoderHolds) {
     EXPECT_GT(encoder_memory_bytes(large), 38 * GB / 10);
     EXPECT_LT(encoder_memory_bytes(large), 5 * GB);
     EXPECT_EQ(encoders_that_fit(large, 12 * GB), 2);  // three quarters: 9 GB
-    EXPECT_EQ(encoders_that_fit(large, 2 * GB), 1);  // one always, however little is free
-    EXPECT_EQ(encoders_that_fit(large, 0), 0);       // not known
+    EXPECT_EQ(encoders_that_fit(large, 2 * GB), 1);   // one always, however little is free
+    EXPECT_EQ(encoders_that_fit(large, 0), 0);        // not known
     // x264 gets its threads and lookahead bounded only for a large frame:
     // below that its command is as it was.
     auto params = [](const VideoSettings& s) {

@@ -16,10 +16,12 @@ TEST(VirtualPcOwnership, CountsEveryAccessOutsideHeldBlocksAndVideoMemory) {
         bool stray;
     };
     const Access before_free[] = {
-        {a, 0, false},       {a, 31, false},      {b, 15, false},  // inside the two blocks
-        {b, 16, true},       {uint16_t(a - 1), 15, true},          // one byte either side
-        {0xA000, 0xFFFF, false}, {0xB000, 0, true},                // video window, then unmapped
-        {0xB800, 0, false},  {0xB800, 0x7FFF, false}, {0xC000, 0, true},
+        {a, 0, false},           {a, 31, false},
+        {b, 15, false},                                        // inside the two blocks
+        {b, 16, true},           {uint16_t(a - 1), 15, true},  // one byte either side
+        {0xA000, 0xFFFF, false}, {0xB000, 0, true},            // video window, then unmapped
+        {0xB800, 0, false},      {0xB800, 0x7FFF, false},
+        {0xC000, 0, true},
     };
     uint64_t expected = 0;
     for (const Access& x : before_free) {

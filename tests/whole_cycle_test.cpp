@@ -30,8 +30,8 @@ public:
 
     static bool same_as_start(const Lens& lens) {
         const Lens start;
-        return lens.lens_x == start.lens_x && lens.lens_x_step == start.lens_x_step &&
-               lens.lens_y == start.lens_y && lens.lens_y_step == start.lens_y_step;
+        return lens.lens_x == start.lens_x && lens.lens_x_step == start.lens_x_step && lens.lens_y == start.lens_y &&
+               lens.lens_y_step == start.lens_y_step;
     }
 
 private:

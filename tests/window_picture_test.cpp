@@ -29,7 +29,8 @@ Frame random_frame(uint32_t seed) {
 
 int channel_difference(uint32_t a, uint32_t b) {
     int most = 0;
-    for (int shift = 0; shift < 32; shift += 8) most = std::max(most, std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)));
+    for (int shift = 0; shift < 32; shift += 8)
+        most = std::max(most, std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)));
     return most;
 }
 
@@ -39,7 +40,8 @@ TEST(WindowPicture, MatchesTheFilesSharpScalingInsideBlackBars) {
     };
     // Exactly 4:3, wider (bars left and right), taller (bars above and
     // below), odd sizes, and smaller than the picture.
-    for (Size size : {Size{960, 720}, Size{1280, 960}, Size{1000, 700}, Size{641, 900}, Size{333, 251}, Size{200, 150}}) {
+    for (Size size :
+         {Size{960, 720}, Size{1280, 960}, Size{1000, 700}, Size{641, 900}, Size{333, 251}, Size{200, 150}}) {
         const size_t pitch = size_t(size.width) + 7;  // a surface's lines may be longer than its width
         std::vector<uint32_t> surface(pitch * size_t(size.height), UNTOUCHED);
         LetterboxScaler scaler(320, 200);
@@ -108,7 +110,7 @@ TEST(WindowPicture, DrawingOnlyTheChangedLinesGivesTheWholeNewPicture) {
         Frame before = random_frame(4);
         Frame after = before;
         for (int x = 0; x < 320; ++x) after.indices[size_t(57) * 320 + size_t(x)] ^= 1;  // line 57
-        after.indices[size_t(120) * 320 + 5] ^= 3;                                         // one pixel of line 120
+        after.indices[size_t(120) * 320 + 5] ^= 3;                                       // one pixel of line 120
         std::vector<uint8_t> changed(200, 0);
         changed[57] = changed[120] = 1;
 

@@ -29,8 +29,8 @@ std::string render_text_screen(const uint8_t* cells, std::vector<uint8_t>& rgb) 
             text_colour_rgb(cell[1] & 0x0F, fg);
             text_colour_rgb((cell[1] >> 4) & 0x07, bg);
             for (int y = 0; y < VGA_GLYPH_ROWS; ++y) {
-                uint8_t* out = &rgb[(size_t(row * VGA_GLYPH_ROWS + y) * TEXT_IMAGE_WIDTH +
-                                     size_t(column * VGA_GLYPH_WIDTH)) * 3];
+                uint8_t* out =
+                    &rgb[(size_t(row * VGA_GLYPH_ROWS + y) * TEXT_IMAGE_WIDTH + size_t(column * VGA_GLYPH_WIDTH)) * 3];
                 for (int x = 0; x < VGA_GLYPH_WIDTH; ++x) {
                     const uint8_t* colour = (glyph[y] & (0x80 >> x)) ? fg : bg;
                     out[x * 3] = colour[0];

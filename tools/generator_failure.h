@@ -18,6 +18,8 @@ struct Failure {
 
 // Throws "PATH: WHAT", for a fault of the whole file (it cannot be read, or
 // a binary source is not what it must be).
-[[noreturn]] inline void fail_in(const std::string& path, const std::string& what) { throw Failure{path + ": " + what}; }
+[[noreturn]] inline void fail_in(const std::string& path, const std::string& what) {
+    throw Failure{path + ": " + what};
+}
 
 }  // namespace generator

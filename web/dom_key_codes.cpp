@@ -13,15 +13,15 @@ struct Named {
 
 // The names that are not a letter or a digit, with their usage ids.
 const Named NAMED[] = {
-    {"Enter", 40}, {"Escape", 41}, {"Backspace", 42}, {"Tab", 43}, {"Space", 44},
-    {"Minus", 45}, {"Equal", 46}, {"BracketLeft", 47}, {"BracketRight", 48}, {"Backslash", 49},
-    {"Semicolon", 51}, {"Quote", 52}, {"Backquote", 53}, {"Comma", 54}, {"Period", 55},
-    {"Slash", 56}, {"CapsLock", 57}, {"ScrollLock", 71}, {"Insert", 73}, {"Home", 74},
-    {"PageUp", 75}, {"Delete", 76}, {"End", 77}, {"PageDown", 78}, {"ArrowRight", 79},
-    {"ArrowLeft", 80}, {"ArrowDown", 81}, {"ArrowUp", 82}, {"NumLock", 83}, {"NumpadDivide", 84},
-    {"NumpadMultiply", 85}, {"NumpadSubtract", 86}, {"NumpadAdd", 87}, {"NumpadEnter", 88},
-    {"NumpadDecimal", 99}, {"ControlLeft", 224}, {"ShiftLeft", 225}, {"AltLeft", 226},
-    {"ControlRight", 228}, {"ShiftRight", 229}, {"AltRight", 230},
+    {"Enter", 40},          {"Escape", 41},         {"Backspace", 42},   {"Tab", 43},           {"Space", 44},
+    {"Minus", 45},          {"Equal", 46},          {"BracketLeft", 47}, {"BracketRight", 48},  {"Backslash", 49},
+    {"Semicolon", 51},      {"Quote", 52},          {"Backquote", 53},   {"Comma", 54},         {"Period", 55},
+    {"Slash", 56},          {"CapsLock", 57},       {"ScrollLock", 71},  {"Insert", 73},        {"Home", 74},
+    {"PageUp", 75},         {"Delete", 76},         {"End", 77},         {"PageDown", 78},      {"ArrowRight", 79},
+    {"ArrowLeft", 80},      {"ArrowDown", 81},      {"ArrowUp", 82},     {"NumLock", 83},       {"NumpadDivide", 84},
+    {"NumpadMultiply", 85}, {"NumpadSubtract", 86}, {"NumpadAdd", 87},   {"NumpadEnter", 88},   {"NumpadDecimal", 99},
+    {"ControlLeft", 224},   {"ShiftLeft", 225},     {"AltLeft", 226},    {"ControlRight", 228}, {"ShiftRight", 229},
+    {"AltRight", 230},
 };
 
 bool starts_with(const char* text, const char* prefix, const char*& rest) {
@@ -38,7 +38,8 @@ int dom_code_to_usb_usage(const char* dom_code) {
     const char* rest = nullptr;
     // KeyA..KeyZ are 4..29; Digit1..Digit9 and Digit0 are 30..39; F1..F12
     // are 58..69; Numpad1..Numpad9 and Numpad0 are 89..98.
-    if (starts_with(dom_code, "Key", rest) && rest[0] >= 'A' && rest[0] <= 'Z' && rest[1] == 0) return 4 + rest[0] - 'A';
+    if (starts_with(dom_code, "Key", rest) && rest[0] >= 'A' && rest[0] <= 'Z' && rest[1] == 0)
+        return 4 + rest[0] - 'A';
     if (starts_with(dom_code, "Digit", rest) && rest[0] >= '0' && rest[0] <= '9' && rest[1] == 0) {
         return rest[0] == '0' ? 39 : 30 + rest[0] - '1';
     }
@@ -47,8 +48,10 @@ int dom_code_to_usb_usage(const char* dom_code) {
     }
     if (dom_code[0] == 'F' && dom_code[1] >= '1' && dom_code[1] <= '9') {
         int n = dom_code[1] - '0';
-        if (dom_code[2] >= '0' && dom_code[2] <= '9' && dom_code[3] == 0) n = n * 10 + dom_code[2] - '0';
-        else if (dom_code[2] != 0) return 0;
+        if (dom_code[2] >= '0' && dom_code[2] <= '9' && dom_code[3] == 0)
+            n = n * 10 + dom_code[2] - '0';
+        else if (dom_code[2] != 0)
+            return 0;
         return n <= 12 ? 57 + n : 0;
     }
     for (const Named& key : NAMED) {

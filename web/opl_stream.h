@@ -11,6 +11,5 @@ extern "C" {
 #include "nukedopl.h"
 
 // Renders `samples` stereo samples into `stereo` (left, right, ...).
-void opl_stream(opl3_chip *chip, Bit16s *stereo, Bit32u samples);
-
+void opl_stream(opl3_chip* chip, Bit16s* stereo, Bit32u samples);
 }

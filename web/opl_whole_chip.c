@@ -3,9 +3,6 @@
 // (opl_bank_one.c) against. Not part of the site.
 #include "nukedopl.h"
 
-void opl_stream(opl3_chip *chip, Bit16s *stereo, Bit32u samples);
+void opl_stream(opl3_chip* chip, Bit16s* stereo, Bit32u samples);
 
-void opl_stream(opl3_chip *chip, Bit16s *stereo, Bit32u samples)
-{
-    OPL3_GenerateStream(chip, stereo, samples);
-}
+void opl_stream(opl3_chip* chip, Bit16s* stereo, Bit32u samples) { OPL3_GenerateStream(chip, stereo, samples); }

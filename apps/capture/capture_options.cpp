@@ -59,55 +59,56 @@ bool ends_with_png(const std::string& path) {
 const char* capture_usage() {
     // Made once; the default run is one pass of the text, generated with it.
     static const std::string usage =
-           "Usage: mirax-capture [OPTION]...\n"
-           "Run the mirax intro headless on the virtual PC and write what it shows.\n"
-           "\n"
-           "  --frames N           run at most N frames (default " + std::to_string(AD_TEXT_PASS_FRAMES) +
-           "), then press Esc\n"
-           "  --esc-at N           press Esc in frame N, so that frame N is the last\n"
-           "  --key N:CODE[,CODE...]\n"
-           "                       the keyboard sends these set-1 scan codes (hex: 1e,9e\n"
-           "                       is a tap of A) before frame N (repeatable); each waits\n"
-           "                       in port 60h until the intro has read it, and the Esc\n"
-           "                       of --frames and --esc-at waits behind them\n"
-           "  --png DIR            write each frame as DIR/frame-NNNNNN.png (indexed,\n"
-           "                       320x200); frame-000000.png is the scene before the\n"
-           "                       first frame\n"
-           "  --shadow-png DIR     the same for the picture without the lens\n"
-           "  --from A             write frames from frame A on (default 0)\n"
-           "  --every K            write every K-th frame (default 1)\n"
-           "  --exit-screen FILE   the text screen after shutdown: .bin, .txt, .ans or .png\n"
-           "  --cpu 8086|286|386|v86\n"
-           "                       the simulated processor (default 386); v86 is a 386 in\n"
-           "                       virtual-8086 mode at I/O privilege level 3\n"
-           "  --free-memory P      free conventional memory in paragraphs (default 32768)\n"
-           "  --wav FILE           write the sound of the run as a mono 16-bit WAV file\n"
-           "  --rate HZ            the WAV's sample rate, 4000..192000 (default 49716)\n"
-           "  --vgm FILE           write the OPL2 register writes as a VGM 1.51 file\n"
-           "                       (looping to the tune's second pass from --frames 8192 on)\n"
-           "  --opl NAME           the OPL2 emulator for --wav and --video: nuked (default),\n"
-           "                       dosbox, ken or mame\n"
-           "  --video FILE         record the run as .mp4 (H.264, AAC) or .webm (VP9, Opus)\n"
-           "                       through ffmpeg: 25175000/359200 fps, sound at 48 kHz;\n"
-           "                       into a pipe (/dev/stdout) an .mp4 is fragmented\n"
-           "  --video-format mp4|webm\n"
-           "                       the container, for a name that does not end in it\n"
-           "  --video-jobs N       encode the video as N stretches side by side, 1..16,\n"
-           "                       each of 3 frames at least (default: from the number\n"
-           "                       of cores; 1 for short runs); never more than the free\n"
-           "                       memory holds\n"
-           "  --size WxH           size of the video and the screenshots (default 1280x960),\n"
-           "                       scaled with sharp pixels; a video's sides must be even\n"
-           "  --screenshot N:FILE  write frame N as a truecolour PNG at --size (repeatable)\n"
-           "  --quiet              no progress bar (it shows only when stderr is a terminal)\n"
-           "  --progress-at-once   draw the progress bar from the first frame, not only\n"
-           "                       once the capture has lasted half a second\n"
-           "  --help               show this help\n"
-           "  --version            show the version\n"
-           "\n"
-           "The exit status is the intro's return code; 1 means a file could not be\n"
-           "written or ffmpeg is missing or failed; 2 means bad options (checked,\n"
-           "with every output target, before the first frame); 128+N a signal N.\n";
+        "Usage: mirax-capture [OPTION]...\n"
+        "Run the mirax intro headless on the virtual PC and write what it shows.\n"
+        "\n"
+        "  --frames N           run at most N frames (default " +
+        std::to_string(AD_TEXT_PASS_FRAMES) +
+        "), then press Esc\n"
+        "  --esc-at N           press Esc in frame N, so that frame N is the last\n"
+        "  --key N:CODE[,CODE...]\n"
+        "                       the keyboard sends these set-1 scan codes (hex: 1e,9e\n"
+        "                       is a tap of A) before frame N (repeatable); each waits\n"
+        "                       in port 60h until the intro has read it, and the Esc\n"
+        "                       of --frames and --esc-at waits behind them\n"
+        "  --png DIR            write each frame as DIR/frame-NNNNNN.png (indexed,\n"
+        "                       320x200); frame-000000.png is the scene before the\n"
+        "                       first frame\n"
+        "  --shadow-png DIR     the same for the picture without the lens\n"
+        "  --from A             write frames from frame A on (default 0)\n"
+        "  --every K            write every K-th frame (default 1)\n"
+        "  --exit-screen FILE   the text screen after shutdown: .bin, .txt, .ans or .png\n"
+        "  --cpu 8086|286|386|v86\n"
+        "                       the simulated processor (default 386); v86 is a 386 in\n"
+        "                       virtual-8086 mode at I/O privilege level 3\n"
+        "  --free-memory P      free conventional memory in paragraphs (default 32768)\n"
+        "  --wav FILE           write the sound of the run as a mono 16-bit WAV file\n"
+        "  --rate HZ            the WAV's sample rate, 4000..192000 (default 49716)\n"
+        "  --vgm FILE           write the OPL2 register writes as a VGM 1.51 file\n"
+        "                       (looping to the tune's second pass from --frames 8192 on)\n"
+        "  --opl NAME           the OPL2 emulator for --wav and --video: nuked (default),\n"
+        "                       dosbox, ken or mame\n"
+        "  --video FILE         record the run as .mp4 (H.264, AAC) or .webm (VP9, Opus)\n"
+        "                       through ffmpeg: 25175000/359200 fps, sound at 48 kHz;\n"
+        "                       into a pipe (/dev/stdout) an .mp4 is fragmented\n"
+        "  --video-format mp4|webm\n"
+        "                       the container, for a name that does not end in it\n"
+        "  --video-jobs N       encode the video as N stretches side by side, 1..16,\n"
+        "                       each of 3 frames at least (default: from the number\n"
+        "                       of cores; 1 for short runs); never more than the free\n"
+        "                       memory holds\n"
+        "  --size WxH           size of the video and the screenshots (default 1280x960),\n"
+        "                       scaled with sharp pixels; a video's sides must be even\n"
+        "  --screenshot N:FILE  write frame N as a truecolour PNG at --size (repeatable)\n"
+        "  --quiet              no progress bar (it shows only when stderr is a terminal)\n"
+        "  --progress-at-once   draw the progress bar from the first frame, not only\n"
+        "                       once the capture has lasted half a second\n"
+        "  --help               show this help\n"
+        "  --version            show the version\n"
+        "\n"
+        "The exit status is the intro's return code; 1 means a file could not be\n"
+        "written or ffmpeg is missing or failed; 2 means bad options (checked,\n"
+        "with every output target, before the first frame); 128+N a signal N.\n";
     return usage.c_str();
 }
 
@@ -146,8 +147,8 @@ struct Parse {
 std::string frame_number(const char* option, const char* v, unsigned long min, uint32_t& into) {
     unsigned long n = 0;
     if (!parse_number(v, CAPTURE_LAST_FRAME, n) || n < min) {
-        return "invalid value '" + std::string(v) + "' for " + option + " (a whole number from " +
-               std::to_string(min) + " to " + std::to_string(CAPTURE_LAST_FRAME) + ")";
+        return "invalid value '" + std::string(v) + "' for " + option + " (a whole number from " + std::to_string(min) +
+               " to " + std::to_string(CAPTURE_LAST_FRAME) + ")";
     }
     into = uint32_t(n);
     return {};
@@ -156,8 +157,8 @@ std::string frame_number(const char* option, const char* v, unsigned long min, u
 // N:CODE[,CODE...] of --key, the codes one or two hex digits: "" or the error.
 std::string key_codes(const char* v, std::vector<CaptureKey>& into) {
     const std::string text = v;
-    const std::string error = "invalid value '" + text + "' for --key (N:CODE[,CODE...], a frame from 1 and " +
-                              "set-1 scan codes in hex)";
+    const std::string error =
+        "invalid value '" + text + "' for --key (N:CODE[,CODE...], a frame from 1 and " + "set-1 scan codes in hex)";
     const size_t colon = text.find(':');
     unsigned long frame = 0;
     if (colon == std::string::npos || !parse_number(text.substr(0, colon).c_str(), CAPTURE_LAST_FRAME, frame) ||
@@ -167,8 +168,9 @@ std::string key_codes(const char* v, std::vector<CaptureKey>& into) {
     for (size_t at = colon + 1; at <= text.size();) {
         const size_t comma = std::min(text.find(',', at), text.size());
         const std::string code = text.substr(at, comma - at);
-        if (code.empty() || code.size() > 2 ||
-            !std::all_of(code.begin(), code.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
+        if (code.empty() || code.size() > 2 || !std::all_of(code.begin(), code.end(), [](char c) {
+                return std::isxdigit(static_cast<unsigned char>(c));
+            })) {
             return error;
         }
         into.push_back({uint32_t(frame), uint8_t(std::stoul(code, nullptr, 16))});
@@ -199,18 +201,31 @@ struct OptionSpec {
 };
 
 const OptionSpec OPTIONS[] = {
-    {"--help", "-h", nullptr, false, [](Parse& p, const char*) { p.options.help = true; return std::string(); }},
+    {"--help", "-h", nullptr, false,
+     [](Parse& p, const char*) {
+         p.options.help = true;
+         return std::string();
+     }},
     {"--version", nullptr, nullptr, false,
-     [](Parse& p, const char*) { p.options.version = true; return std::string(); }},
-    {"--quiet", "-q", nullptr, false, [](Parse& p, const char*) { p.options.quiet = true; return std::string(); }},
+     [](Parse& p, const char*) {
+         p.options.version = true;
+         return std::string();
+     }},
+    {"--quiet", "-q", nullptr, false,
+     [](Parse& p, const char*) {
+         p.options.quiet = true;
+         return std::string();
+     }},
     {"--progress-at-once", nullptr, nullptr, false,
-     [](Parse& p, const char*) { p.options.progress_at_once = true; return std::string(); }},
+     [](Parse& p, const char*) {
+         p.options.progress_at_once = true;
+         return std::string();
+     }},
     {"--frames", nullptr, "a number", false,
      [](Parse& p, const char* v) { return frame_number("--frames", v, 1, p.frames); }},
     {"--esc-at", nullptr, "a number", false,
      [](Parse& p, const char* v) { return frame_number("--esc-at", v, 1, p.esc_at); }},
-    {"--key", nullptr, "N:CODE[,CODE...]", false,
-     [](Parse& p, const char* v) { return key_codes(v, p.options.keys); }},
+    {"--key", nullptr, "N:CODE[,CODE...]", false, [](Parse& p, const char* v) { return key_codes(v, p.options.keys); }},
     {"--from", nullptr, "a number", false,
      [](Parse& p, const char* v) { return frame_number("--from", v, 0, p.options.from); }},
     {"--every", nullptr, "a number", false,
@@ -219,8 +234,8 @@ const OptionSpec OPTIONS[] = {
      [](Parse& p, const char* v) {
          unsigned long n = 0;
          if (!parse_number(v, CAPTURE_MAX_RATE_HZ, n) || n < CAPTURE_MIN_RATE_HZ) {
-             return "invalid value '" + std::string(v) + "' for --rate (" + std::to_string(CAPTURE_MIN_RATE_HZ) +
-                    ".." + std::to_string(CAPTURE_MAX_RATE_HZ) + " Hz)";
+             return "invalid value '" + std::string(v) + "' for --rate (" + std::to_string(CAPTURE_MIN_RATE_HZ) + ".." +
+                    std::to_string(CAPTURE_MAX_RATE_HZ) + " Hz)";
          }
          p.options.wav_rate_hz = uint32_t(n);
          return std::string();
@@ -234,19 +249,23 @@ const OptionSpec OPTIONS[] = {
          return std::string();
      },
      opl_emulator_names},
-    {"--png", nullptr, "a path", true, [](Parse& p, const char* v) { return output_path("--png", v, p.options.png_dir); }},
+    {"--png", nullptr, "a path", true,
+     [](Parse& p, const char* v) { return output_path("--png", v, p.options.png_dir); }},
     {"--shadow-png", nullptr, "a path", true,
      [](Parse& p, const char* v) { return output_path("--shadow-png", v, p.options.shadow_png_dir); }},
     {"--exit-screen", nullptr, "a path", true,
      [](Parse& p, const char* v) { return output_path("--exit-screen", v, p.options.exit_screen_path); }},
-    {"--wav", nullptr, "a path", true, [](Parse& p, const char* v) { return output_path("--wav", v, p.options.wav_path); }},
-    {"--vgm", nullptr, "a path", true, [](Parse& p, const char* v) { return output_path("--vgm", v, p.options.vgm_path); }},
+    {"--wav", nullptr, "a path", true,
+     [](Parse& p, const char* v) { return output_path("--wav", v, p.options.wav_path); }},
+    {"--vgm", nullptr, "a path", true,
+     [](Parse& p, const char* v) { return output_path("--vgm", v, p.options.vgm_path); }},
     {"--video", nullptr, "a path", true,
      [](Parse& p, const char* v) { return output_path("--video", v, p.options.video_path); }},
     {"--video-format", nullptr, "mp4 or webm", false,
      [](Parse& p, const char* v) {
          const std::string format = v;
-         if (format != "mp4" && format != "webm") return "invalid value '" + format + "' for --video-format (mp4 or webm)";
+         if (format != "mp4" && format != "webm")
+             return "invalid value '" + format + "' for --video-format (mp4 or webm)";
          p.options.video_format = format;
          return std::string();
      }},
@@ -347,7 +366,8 @@ std::string parse_capture_options(int argc, char** argv, CaptureOptions& options
     }
     for (const CaptureKey& key : options.keys) {
         if (key.frame > options.last_frame) {
-            return "--key " + std::to_string(key.frame) + ": the run ends with frame " + std::to_string(options.last_frame);
+            return "--key " + std::to_string(key.frame) + ": the run ends with frame " +
+                   std::to_string(options.last_frame);
         }
     }
     if (options.from > options.last_frame) {

@@ -54,7 +54,8 @@ std::string ChildProcess::start(const std::string& program, std::vector<std::str
     int second_pipe[2] = {-1, -1};
     int message_pipe[2] = {-1, -1};
     auto close_all = [&] {
-        for (int fd : {input_pipe[0], input_pipe[1], second_pipe[0], second_pipe[1], message_pipe[0], message_pipe[1]}) {
+        for (int fd :
+             {input_pipe[0], input_pipe[1], second_pipe[0], second_pipe[1], message_pipe[0], message_pipe[1]}) {
             if (fd >= 0) ::close(fd);
         }
     };
@@ -100,7 +101,8 @@ std::string ChildProcess::start(const std::string& program, std::vector<std::str
     int rc = EINTR;
     {
         ChildStartGuard start_guard;
-        if (start_guard.allowed()) rc = posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), environ);
+        if (start_guard.allowed())
+            rc = posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), environ);
         if (rc == 0) cleanup_slot_ = kill_on_exit(pid_);
     }
     posix_spawn_file_actions_destroy(&actions);

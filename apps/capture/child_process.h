@@ -31,7 +31,8 @@ public:
     // ends early shows as a failed write to its pipe only where SIGPIPE is
     // ignored, as install_exit_cleanup (files/exit_cleanup.h) does for the
     // process; elsewhere the signal ends the process.
-    [[nodiscard]] std::string start(const std::string& program, std::vector<std::string> args, bool input, bool second_input);
+    [[nodiscard]] std::string start(const std::string& program, std::vector<std::string> args, bool input,
+                                    bool second_input);
     // The write ends of the input pipes (non-blocking), or -1.
     int input_fd() const { return input_fd_; }
     int second_input_fd() const { return second_input_fd_; }

@@ -18,8 +18,8 @@ namespace {
 // for anything this large.
 constexpr const char* FILTER_MATRIX = "bt601";
 constexpr const char* FILTER_RANGE = "tv";
-constexpr const char* COLOUR_TAGS[] = {"-colorspace", "smpte170m", "-color_range", "tv", "-color_primaries",
-                                       "bt709", "-color_trc", "iec61966-2-1"};
+constexpr const char* COLOUR_TAGS[] = {"-colorspace",      "smpte170m", "-color_range", "tv",
+                                       "-color_primaries", "bt709",     "-color_trc",   "iec61966-2-1"};
 
 // x264 would give its lookahead one thread at this preset, and that thread
 // would set the pace: four keep up with the encoding threads.
@@ -44,9 +44,9 @@ constexpr uint64_t ENCODER_BASE_BYTES = 200u << 20;
 // (good quality at speed 0) is several times slower for a slightly closer
 // picture. Four tile columns (the most 1280 pixels allow) and
 // row multithreading spread each frame over the threads.
-constexpr const char* VP9_ARGS[] = {"-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-deadline", "realtime",
-                                    "-cpu-used", "6", "-row-mt", "1", "-tile-columns", "2", "-threads", "8",
-                                    "-pix_fmt", "yuv420p"};
+constexpr const char* VP9_ARGS[] = {"-c:v",          "libvpx-vp9", "-crf",      "24", "-b:v",     "0",
+                                    "-deadline",     "realtime",   "-cpu-used", "6",  "-row-mt",  "1",
+                                    "-tile-columns", "2",          "-threads",  "8",  "-pix_fmt", "yuv420p"};
 constexpr const char* AAC_ARGS[] = {"-c:a", "aac"};
 // An .mp4 file gets its index moved to the front once it is complete, which
 // reads the file back; a stream cannot be read back, so it is fragmented,
@@ -61,8 +61,8 @@ constexpr const char* OPUS_ARGS[] = {"-c:a", "libopus"};
 // The start of every command: no prompts, no banner, errors only, and
 // -xerror so that an error ends the run (by default it goes on and may
 // still exit 0).
-constexpr const char* QUIET_ARGS[] = {"ffmpeg", "-nostdin", "-hide_banner", "-nostats", "-loglevel", "error", "-xerror",
-                                      "-y"};
+constexpr const char* QUIET_ARGS[] = {"ffmpeg",    "-nostdin", "-hide_banner", "-nostats",
+                                      "-loglevel", "error",    "-xerror",      "-y"};
 
 template <size_t N>
 void append(std::vector<std::string>& args, const char* const (&more)[N]) {
@@ -118,7 +118,8 @@ std::string concat_quoted(const std::string& name) {
 }  // namespace
 
 std::string sharp_scale_filter(const VideoSettings& settings) {
-    ScaleSize factor = integer_prescale(settings.picture_width, settings.picture_height, settings.width, settings.height);
+    ScaleSize factor =
+        integer_prescale(settings.picture_width, settings.picture_height, settings.width, settings.height);
     const int wide = settings.picture_width * factor.width;
     const int tall = settings.picture_height * factor.height;
     // The nearest-neighbour step keeps the pixels square-edged and the
@@ -132,7 +133,8 @@ std::string sharp_scale_filter(const VideoSettings& settings) {
                          ":flags=neighbor:out_color_matrix=" + FILTER_MATRIX + ":out_range=" + FILTER_RANGE +
                          ",format=yuv420p";
     if (wide != settings.width || tall != settings.height) {
-        filter += ",scale=" + std::to_string(settings.width) + ":" + std::to_string(settings.height) + ":flags=bilinear";
+        filter +=
+            ",scale=" + std::to_string(settings.width) + ":" + std::to_string(settings.height) + ":flags=bilinear";
     }
     return filter;
 }
@@ -142,7 +144,8 @@ bool is_large_frame(int width, int height) { return uint64_t(width) * uint64_t(h
 uint64_t encoder_memory_bytes(const VideoSettings& settings) {
     const uint64_t frame_bytes = uint64_t(settings.width) * uint64_t(settings.height) * 3 / 2;
     uint64_t held = VP9_FRAMES_HELD;
-    if (is_mp4(settings)) held = is_large_frame(settings.width, settings.height) ? H264_LARGE_FRAMES_HELD : H264_FRAMES_HELD;
+    if (is_mp4(settings))
+        held = is_large_frame(settings.width, settings.height) ? H264_LARGE_FRAMES_HELD : H264_FRAMES_HELD;
     return ENCODER_BASE_BYTES + frame_bytes * held;
 }
 
@@ -175,8 +178,8 @@ std::vector<std::string> encode_command(const VideoSettings& settings, EncodeOut
     // reading on, while the sound only comes with the frames.
     std::vector<std::string> args;
     append(args, QUIET_ARGS);
-    append(args, {"-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "64", "-f", "rawvideo",
-                  "-pix_fmt", "rgb24", "-s"});
+    append(args, {"-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "64", "-f", "rawvideo", "-pix_fmt",
+                  "rgb24", "-s"});
     args.push_back(size);
     args.push_back("-framerate");
     args.push_back(rate);
@@ -194,7 +197,8 @@ std::vector<std::string> encode_command(const VideoSettings& settings, EncodeOut
         std::string params = "lookahead-threads=";
         if (is_large_frame(settings.width, settings.height) && settings.x264_threads > 0) {
             const int threads = settings.x264_threads;
-            params += std::to_string(std::min(H264_LOOKAHEAD_THREADS, threads)) + ":threads=" + std::to_string(threads) +
+            params += std::to_string(std::min(H264_LOOKAHEAD_THREADS, threads)) +
+                      ":threads=" + std::to_string(threads) +
                       ":rc-lookahead=" + std::to_string(LARGE_FRAME_RC_LOOKAHEAD) + ":sync-lookahead=0";
         } else {
             params += std::to_string(H264_LOOKAHEAD_THREADS);
@@ -229,11 +233,10 @@ std::vector<std::string> join_command(const VideoSettings& settings, const std::
     return args;
 }
 
-std::string concat_list(const std::vector<VideoStretchFile>& parts, uint32_t rate_numerator, uint32_t rate_denominator) {
+std::string concat_list(const std::vector<VideoStretchFile>& parts, uint32_t rate_numerator,
+                        uint32_t rate_denominator) {
     // The time of frame n in microseconds, to the nearest.
-    auto frame_us = [&](uint64_t n) {
-        return (n * rate_denominator * 1000000u + rate_numerator / 2) / rate_numerator;
-    };
+    auto frame_us = [&](uint64_t n) { return (n * rate_denominator * 1000000u + rate_numerator / 2) / rate_numerator; };
     std::string list = "ffconcat version 1.0\n";
     uint64_t first = 0;
     for (const VideoStretchFile& part : parts) {

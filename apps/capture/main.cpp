@@ -54,7 +54,8 @@ public:
 
     void on_video_mode(Pc& pc, uint8_t mode) override {
         // Leaving mode 13h: the last frame is finished and no retrace follows.
-        if (pc.video_mode() == VIDEO_MODE_13H && mode != VIDEO_MODE_13H) guarded([&] { write_frame(pc, pc.frames_done()); });
+        if (pc.video_mode() == VIDEO_MODE_13H && mode != VIDEO_MODE_13H)
+            guarded([&] { write_frame(pc, pc.frames_done()); });
     }
 
     void on_opl_write(uint32_t frame, uint8_t reg, uint8_t value) override {
@@ -115,14 +116,14 @@ private:
         char name[32];
         std::snprintf(name, sizeof name, "frame-%06u.png", frame);
         if (!options_.png_dir.empty()) {
-            std::string e = write_indexed_png(options_.png_dir + "/" + name, pc.video_memory(), MODE13H_WIDTH, MODE13H_HEIGHT,
-                                              pc.dac().data());
+            std::string e = write_indexed_png(options_.png_dir + "/" + name, pc.video_memory(), MODE13H_WIDTH,
+                                              MODE13H_HEIGHT, pc.dac().data());
             if (!e.empty()) error_ = e;
         }
         if (!options_.shadow_png_dir.empty() && intro_.canvas.shadow_segment != 0) {
-            std::string e = write_indexed_png(options_.shadow_png_dir + "/" + name,
-                                              pc.segment_memory(intro_.canvas.shadow_segment), MODE13H_WIDTH, MODE13H_HEIGHT,
-                                              pc.dac().data());
+            std::string e =
+                write_indexed_png(options_.shadow_png_dir + "/" + name, pc.segment_memory(intro_.canvas.shadow_segment),
+                                  MODE13H_WIDTH, MODE13H_HEIGHT, pc.dac().data());
             if (!e.empty()) error_ = e;
         }
     }
@@ -171,8 +172,8 @@ bool make_directory(const std::string& dir) {
 // files can be written or created, the directories exist or can be made.
 // Nothing is created. Returns "" or the first problem.
 [[nodiscard]] std::string target_error(const CaptureOptions& options) {
-    for (const std::string* path : {&options.wav_path, &options.vgm_path, &options.exit_screen_path,
-                                    &options.video_path}) {
+    for (const std::string* path :
+         {&options.wav_path, &options.vgm_path, &options.exit_screen_path, &options.video_path}) {
         if (path->empty()) continue;
         std::string e = check_output_target(*path);
         if (!e.empty()) return e;
@@ -188,7 +189,6 @@ bool make_directory(const std::string& dir) {
     }
     return {};
 }
-
 
 }  // namespace
 

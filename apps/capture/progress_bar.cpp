@@ -30,15 +30,14 @@ ProgressBar::ProgressBar(std::FILE* out, uint64_t total_frames, double frame_rat
 
 ProgressBar::~ProgressBar() { finish(); }
 
-void ProgressBar::format(char* line, size_t size, uint64_t done, uint64_t total, double speed,
-                         double seconds_left) {
+void ProgressBar::format(char* line, size_t size, uint64_t done, uint64_t total, double speed, double seconds_left) {
     done = std::min(done, total);
     char bar[BAR_CELLS + 1];
     draw_bar(bar, done, total);
     long left = seconds_left < 0 ? 0 : long(seconds_left + 0.5);
     std::snprintf(line, size, "[%s] %llu/%llu frames  %.1fx real time  %ld:%02ld left", bar,
-                  static_cast<unsigned long long>(done), static_cast<unsigned long long>(total), speed,
-                  left / 60, left % 60);
+                  static_cast<unsigned long long>(done), static_cast<unsigned long long>(total), speed, left / 60,
+                  left % 60);
 }
 
 void ProgressBar::format_step(char* line, size_t size, const char* what, double fraction) {

@@ -28,8 +28,7 @@ public:
     void update_step(const char* what, double fraction);
     void finish();
     // The line as it would be drawn; exposed for tests.
-    static void format(char* line, size_t size, uint64_t done, uint64_t total, double speed,
-                       double seconds_left);
+    static void format(char* line, size_t size, uint64_t done, uint64_t total, double speed, double seconds_left);
     static void format_step(char* line, size_t size, const char* what, double fraction);
 
 private:

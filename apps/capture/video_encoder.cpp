@@ -129,7 +129,8 @@ std::string VideoEncoder::add_frame(const uint8_t* rgb) {
 }
 
 std::string VideoEncoder::add_audio(const int16_t* samples, size_t count) {
-    if (child_.second_input_fd() < 0) return job_ == Job::stretch ? "this stretch has no sound" : "video encoder is not open";
+    if (child_.second_input_fd() < 0)
+        return job_ == Job::stretch ? "this stretch has no sound" : "video encoder is not open";
     audio_.push(reinterpret_cast<const uint8_t*>(samples), count * sizeof(int16_t));
     return pump(false);
 }
@@ -242,7 +243,8 @@ std::string VideoEncoder::wait_for_exit(const std::function<void()>& tick) {
         }
     }
     child_.read_messages();
-    if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) return failed("ffmpeg failed (" + exit_description(status) + ")");
+    if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+        return failed("ffmpeg failed (" + exit_description(status) + ")");
     if (!child_.messages().empty()) return failed("ffmpeg reported an error");
     return {};
 }

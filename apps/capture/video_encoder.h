@@ -56,7 +56,7 @@ public:
     // removed as soon as ffmpeg holds it open, so that its space comes free
     // once it has been copied.
     [[nodiscard]] std::string join(const VideoSettings& settings, const std::vector<VideoStretchFile>& parts,
-                     const std::string& sound_path);
+                                   const std::string& sound_path);
     // Stops ffmpeg and removes the temporary file.
     void abort();
     // The file ffmpeg writes (a stretch's name until the encoder goes).
@@ -78,8 +78,8 @@ private:
     // how much of the first one is written.
     struct Queue {
         std::deque<std::vector<uint8_t>> pieces;
-        size_t sent = 0;  // of pieces.front()
-        size_t bytes = 0; // unsent, in all pieces
+        size_t sent = 0;   // of pieces.front()
+        size_t bytes = 0;  // unsent, in all pieces
         void push(const uint8_t* data, size_t size);
         void clear();
     };
@@ -105,7 +105,7 @@ private:
     ScratchFile stretch_;      // a stretch's file
     std::string output_path_;  // what ffmpeg writes
     ChildProcess child_;
-    ScratchFile list_;      // join()'s list of the stretches
+    ScratchFile list_;  // join()'s list of the stretches
     std::vector<JoinedPart> joined_;
     uint64_t bytes_seen_ = 0;
     int error_number_ = 0;

@@ -92,8 +92,8 @@ namespace {
 // the run ends after its last frame (or at once when something failed).
 class StretchObserver : public PcObserver {
 public:
-    StretchObserver(VideoRecording::Stretch& stretch, const std::atomic<bool>& failed,
-                    std::atomic<uint32_t>& recorded, int width, int height)
+    StretchObserver(VideoRecording::Stretch& stretch, const std::atomic<bool>& failed, std::atomic<uint32_t>& recorded,
+                    int width, int height)
         : stretch_(stretch), failed_(failed), recorded_(recorded), picture_(width, height) {}
 
     void on_retrace(Pc& pc, uint32_t frames_done) override {
@@ -123,7 +123,8 @@ private:
 }  // namespace
 
 VideoRecording::VideoRecording(const CaptureOptions& options)
-    : options_(options), settings_(video_settings(options)), picture_(settings_.picture_width, settings_.picture_height),
+    : options_(options), settings_(video_settings(options)),
+      picture_(settings_.picture_width, settings_.picture_height),
       chip_(make_opl_chip(options.opl_emulator, uint32_t(settings_.audio_rate_hz))),
       sound_(*chip_, uint32_t(settings_.audio_rate_hz)) {}
 
@@ -228,7 +229,8 @@ void VideoRecording::run_stretch(Stretch& stretch) {
 std::string VideoRecording::add_frame(const Pc& pc, const std::vector<OplFrameWrite>& writes, uint32_t frame) {
     std::string error;
     sound_.render_until(writes, frame + 1, [&](const int16_t* samples, size_t count) {
-        error = stretches_.empty() ? encoder_.add_audio(samples, count) : sound_file_.write(samples, count * sizeof *samples);
+        error = stretches_.empty() ? encoder_.add_audio(samples, count)
+                                   : sound_file_.write(samples, count * sizeof *samples);
         return error.empty();
     });
     if (error.empty() && frame >= first_frame_) {
@@ -282,7 +284,8 @@ std::string VideoRecording::join(const std::function<void(double)>& join_progres
     if (error.empty()) {
         error = joiner.close([&] {
             if (join_progress && stretch_bytes > 0) {
-                join_progress(std::min(1.0, double(std::max<int64_t>(joiner.output_size(), 0)) / double(stretch_bytes)));
+                join_progress(
+                    std::min(1.0, double(std::max<int64_t>(joiner.output_size(), 0)) / double(stretch_bytes)));
             }
         });
     }
@@ -332,7 +335,8 @@ uint64_t VideoRecording::needed_bytes() const {
         const uint64_t side = uint64_t(std::sqrt(double(settings_.width) * settings_.height));
         uint64_t rate = side * (mp4 ? H264_BYTES_PER_FRAME_PER_SIDE : VP9_BYTES_PER_FRAME_PER_SIDE);
         for (const Part& part : parts) {
-            const uint64_t held = part.done ? part.handed : part.handed - std::min<uint64_t>(part.handed, FRAMES_IN_FLIGHT);
+            const uint64_t held =
+                part.done ? part.handed : part.handed - std::min<uint64_t>(part.handed, FRAMES_IN_FLIGHT);
             if (held >= MIN_FRAMES_JUDGED) rate = std::max(rate, (part.encoder.bytes_seen() + held - 1) / held);
         }
         picture = rate * frames;
@@ -340,7 +344,8 @@ uint64_t VideoRecording::needed_bytes() const {
     }
     // Frames a second: rate_numerator / rate_denominator.
     const uint64_t stream_bits_per_s = mp4 ? AAC_BITS_PER_S : OPUS_BITS_PER_S;
-    const uint64_t sound_stream = frames * settings_.rate_denominator * stream_bits_per_s / 8 / settings_.rate_numerator;
+    const uint64_t sound_stream =
+        frames * settings_.rate_denominator * stream_bits_per_s / 8 / settings_.rate_numerator;
     uint64_t needed = picture + sound_stream;
     if (!stretches_.empty()) {
         const uint64_t raw_sound =
@@ -358,10 +363,11 @@ std::string VideoRecording::disk_full_error(const std::string& error) const {
     const double needed_mb = double((needed_bytes() + 99999) / 100000) / 10;
     char line[160];
     if (free_bytes_ > 0) {
-        std::snprintf(line, sizeof line, ": %s: it needs about %.1f MB free beside it, %.1f MB were free", std::strerror(ENOSPC),
-                      needed_mb, double(free_bytes_) / 1e6);
+        std::snprintf(line, sizeof line, ": %s: it needs about %.1f MB free beside it, %.1f MB were free",
+                      std::strerror(ENOSPC), needed_mb, double(free_bytes_) / 1e6);
     } else {
-        std::snprintf(line, sizeof line, ": %s: it needs about %.1f MB free beside it", std::strerror(ENOSPC), needed_mb);
+        std::snprintf(line, sizeof line, ": %s: it needs about %.1f MB free beside it", std::strerror(ENOSPC),
+                      needed_mb);
     }
     return settings_.path + line;
 }

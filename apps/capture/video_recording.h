@@ -93,11 +93,11 @@ private:
     FramePicture picture_;
     std::unique_ptr<OplChip> chip_;
     OplStreamRenderer sound_;
-    VideoEncoder encoder_;  // the caller's stretch (the whole video when there is one)
-    uint32_t first_frame_ = 0;  // of the caller's stretch
-    uint32_t frames_ = 0;       // recorded in the caller's stretch
-    bool encoder_done_ = false; // the caller's stretch is finished
-    int join_error_number_ = 0; // the joining encoder's, as error_number()
+    VideoEncoder encoder_;                             // the caller's stretch (the whole video when there is one)
+    uint32_t first_frame_ = 0;                         // of the caller's stretch
+    uint32_t frames_ = 0;                              // recorded in the caller's stretch
+    bool encoder_done_ = false;                        // the caller's stretch is finished
+    int join_error_number_ = 0;                        // the joining encoder's, as error_number()
     std::vector<std::unique_ptr<Stretch>> stretches_;  // all but the last
     std::vector<std::thread> threads_;
     // The sound, raw, while the stretches are encoded apart.

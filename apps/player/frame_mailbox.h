@@ -15,8 +15,8 @@ namespace mirax {
 
 struct PostedFrame {
     std::array<uint8_t, MODE13H_BYTES> pixels{};  // mode-13h colour indices
-    std::array<uint8_t, DAC_BYTES> dac{}; // 6-bit red, green, blue
-    uint32_t frame = 0;                   // frames run when it was finished
+    std::array<uint8_t, DAC_BYTES> dac{};         // 6-bit red, green, blue
+    uint32_t frame = 0;                           // frames run when it was finished
 };
 
 class FrameMailbox {

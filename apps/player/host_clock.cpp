@@ -26,6 +26,8 @@ void host_sleep_until(uint64_t deadline_ticks) {
     }
 }
 
-void host_set_timer_slack(uint64_t slack_ns) { prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(slack_ns), 0UL, 0UL, 0UL); }
+void host_set_timer_slack(uint64_t slack_ns) {
+    prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(slack_ns), 0UL, 0UL, 0UL);
+}
 
 }  // namespace mirax

@@ -36,8 +36,7 @@ void write_pacing_log(const char* path, const PacingStats& stats, const LiveAudi
          frames.most_in_a_second());
     line("renderer %s\npresents %llu\nfullscreen_toggles %llu\n", stats.renderer.c_str(),
          static_cast<unsigned long long>(stats.presents), static_cast<unsigned long long>(stats.fullscreen_toggles));
-    line("window_open_ms %.1f\naudio_open_ms %.1f\n",
-         1000.0 * double(stats.window_open - stats.program_start) / tps,
+    line("window_open_ms %.1f\naudio_open_ms %.1f\n", 1000.0 * double(stats.window_open - stats.program_start) / tps,
          1000.0 * double(stats.audio_open - stats.program_start) / tps);
     if (stats.first_present) {
         line("first_picture_ms %.1f\n", 1000.0 * double(stats.first_present - stats.program_start) / tps);

@@ -31,8 +31,7 @@ public:
 
     // Takes frame `frame` and posts the one taken `frames()` before it, once
     // there is one.
-    void pass(const uint8_t* pixels, const std::array<uint8_t, DAC_BYTES>& dac, uint32_t frame,
-              FrameMailbox& mailbox) {
+    void pass(const uint8_t* pixels, const std::array<uint8_t, DAC_BYTES>& dac, uint32_t frame, FrameMailbox& mailbox) {
         if (held_.empty()) {
             mailbox.post(pixels, dac, frame);
             return;

@@ -141,14 +141,11 @@ public:
     void report(uint32_t frames_done) {
         const long rss = resident_kib();
         if (frames_done >= RSS_BASELINE_FRAME && rss > rss_peak_kib_) rss_peak_kib_ = rss;
-        std::printf("frame %10u  %7.1f s  rss %6ld KiB  melts %7" PRIu64 "\n", frames_done, seconds(), rss,
-                    melts_);
+        std::printf("frame %10u  %7.1f s  rss %6ld KiB  melts %7" PRIu64 "\n", frames_done, seconds(), rss, melts_);
         std::fflush(stdout);
     }
 
-    double seconds() const {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    }
+    double seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(); }
 
     void fail(uint32_t frame, const std::string& what) {
         if (failure_.empty()) failure_ = "frame " + std::to_string(frame) + ": " + what;
@@ -233,8 +230,8 @@ int main(int argc, char** argv) {
         }
         if (i + 1 == argc || !parse_count(argv[i + 1], *target)) {
             const std::string given = i + 1 == argc ? "needs" : "'" + std::string(argv[i + 1]) + "' is not";
-            std::fprintf(stderr, "mirax-soak: bad option %s: %s a whole number from 1 to %" PRIu64 "\n",
-                         arg.c_str(), given.c_str(), MAX_COUNT);
+            std::fprintf(stderr, "mirax-soak: bad option %s: %s a whole number from 1 to %" PRIu64 "\n", arg.c_str(),
+                         given.c_str(), MAX_COUNT);
             print_usage(stderr);
             return 2;
         }
@@ -260,8 +257,7 @@ int main(int argc, char** argv) {
     if (failure.empty() && rss_judged && watch.rss_peak_kib() > watch.rss_baseline_kib() + RSS_SLACK_KIB)
         failure = "resident memory grew";
     std::printf("frames %u in %.1f s; melts checked %" PRIu64 ";", pc.frames_done(), watch.seconds(), watch.melts());
-    for (const PeriodCheck& check : watch.checks())
-        std::printf(" %s periods %" PRIu64 ";", check.name, check.compared);
+    for (const PeriodCheck& check : watch.checks()) std::printf(" %s periods %" PRIu64 ";", check.name, check.compared);
     if (rss_judged) {
         std::printf(" rss %ld KiB at frame %u, peak %ld KiB;", watch.rss_baseline_kib(), SoakWatch::RSS_BASELINE_FRAME,
                     watch.rss_peak_kib());

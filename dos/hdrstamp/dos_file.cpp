@@ -29,9 +29,7 @@ bool int21(DosRegisters& r) {
 // DS:offset addresses every object: code, data and stack share DS.
 uint16_t near_offset(const void* pointer) { return uint16_t(reinterpret_cast<uintptr_t>(pointer)); }
 
-uint32_t transfer_size(uint32_t remaining) {
-    return remaining < DOS_TRANSFER_LIMIT ? remaining : DOS_TRANSFER_LIMIT;
-}
+uint32_t transfer_size(uint32_t remaining) { return remaining < DOS_TRANSFER_LIMIT ? remaining : DOS_TRANSFER_LIMIT; }
 
 StampOutcome stopped_at(StampStep step, int error = 0) {
     StampOutcome outcome;
@@ -55,13 +53,11 @@ struct DosErrorName {
 };
 
 constexpr DosErrorName DOS_ERROR_NAMES[] = {
-    {0x01, "Invalid function"},    {0x02, "File not found"},        {0x03, "Path not found"},
-    {0x04, "Too many open files"}, {0x05, "Access denied"},         {0x06, "Invalid handle"},
-    {0x0F, "Invalid drive"},       {0x13, "Disk write-protected"},  {0x15, "Drive not ready"},
-    {0x17, "Data error (CRC)"},    {0x19, "Seek error"},            {0x1B, "Sector not found"},
-    {0x1D, "Write fault"},         {0x1E, "Read fault"},            {0x1F, "General failure"},
-    {0x20, "Sharing violation"},   {0x21, "Lock violation"},        {0x27, "Disk full"},
-    {0x53, "Fail on INT 24h"},
+    {0x01, "Invalid function"}, {0x02, "File not found"},   {0x03, "Path not found"},  {0x04, "Too many open files"},
+    {0x05, "Access denied"},    {0x06, "Invalid handle"},   {0x0F, "Invalid drive"},   {0x13, "Disk write-protected"},
+    {0x15, "Drive not ready"},  {0x17, "Data error (CRC)"}, {0x19, "Seek error"},      {0x1B, "Sector not found"},
+    {0x1D, "Write fault"},      {0x1E, "Read fault"},       {0x1F, "General failure"}, {0x20, "Sharing violation"},
+    {0x21, "Lock violation"},   {0x27, "Disk full"},        {0x53, "Fail on INT 24h"},
 };
 
 }  // namespace

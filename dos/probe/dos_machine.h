@@ -17,12 +17,8 @@ struct Pc {
     Probe probe;
 };
 
-constexpr bool port_is_observed(uint16_t port) {
-    return port == PROBE_STATUS_PORT || port == PROBE_KEYBOARD_PORT;
-}
-inline uint8_t observe_port_in(Pc& pc, uint16_t port, uint8_t value) {
-    return pc.probe.on_port_in(port, value);
-}
+constexpr bool port_is_observed(uint16_t port) { return port == PROBE_STATUS_PORT || port == PROBE_KEYBOARD_PORT; }
+inline uint8_t observe_port_in(Pc& pc, uint16_t port, uint8_t value) { return pc.probe.on_port_in(port, value); }
 inline void observe_exit(Pc& pc) { pc.probe.on_exit(); }
 
 }  // namespace mirax

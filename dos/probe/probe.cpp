@@ -26,10 +26,7 @@ int create_file(const char* name) {
     uint16_t ax = 0x3C00;
     uint32_t name_offset = uint16_t(uintptr_t(name));
     bool failed;
-    asm volatile("int $0x21"
-                 : "=@ccc"(failed), "+a"(ax)
-                 : "c"(0), "d"(name_offset)
-                 : "ebx", "cc", "memory");
+    asm volatile("int $0x21" : "=@ccc"(failed), "+a"(ax) : "c"(0), "d"(name_offset) : "ebx", "cc", "memory");
     return failed ? -1 : ax;
 }
 

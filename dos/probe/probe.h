@@ -26,7 +26,7 @@ constexpr uint16_t PROBE_STATUS_PORT = INPUT_STATUS_PORT;
 constexpr uint16_t PROBE_KEYBOARD_PORT = KEYBOARD_DATA_PORT;
 
 struct Probe {
-    uint32_t last_frame = 0;  // 0: no frame is the last
+    uint32_t last_frame = 0;       // 0: no frame is the last
     uint32_t stretched_frame = 0;  // 0: none
     uint16_t stretched_ticks = 0;
     bool command_line_read = false;

@@ -41,9 +41,7 @@ inline void port_out_block(Pc&, uint16_t port, const uint8_t* source, uint16_t c
 
 inline uint8_t mem_read(Pc&, uint16_t segment, uint16_t offset) { return far_read(segment, offset); }
 
-inline void mem_write(Pc&, uint16_t segment, uint16_t offset, uint8_t value) {
-    far_write(segment, offset, value);
-}
+inline void mem_write(Pc&, uint16_t segment, uint16_t offset, uint8_t value) { far_write(segment, offset, value); }
 
 inline void mem_copy_in(Pc&, uint16_t segment, uint16_t offset, const uint8_t* source, uint16_t count) {
     far_copy_in(segment, offset, source, count);
@@ -74,15 +72,14 @@ inline void mem_gather(Pc&, uint16_t target_segment, uint16_t source_segment, ui
             "loop 1b\n\t"
             "movw %%ds, %w[scratch]\n\t"
             "movw %w[scratch], %%es"
-            : [table] "+S"(table), [target] "+D"(target), "+c"(pairs), [segments] "+a"(segments),
-              [scratch] "=&b"(scratch)
+            : [table] "+S"(table), [target] "+D"(target),
+              "+c"(pairs), [segments] "+a"(segments), [scratch] "=&b"(scratch)
             :
             : "cc", "memory");
     }
     if (count & 1) {
         uint16_t last = uint16_t(target);
-        far_write(target_segment, last,
-                  far_read(source_segment, uint16_t(last + displacements[count - 1])));
+        far_write(target_segment, last, far_read(source_segment, uint16_t(last + displacements[count - 1])));
     }
 }
 
@@ -112,8 +109,7 @@ inline void mem_gather_clamped(Pc&, uint16_t target_segment, uint16_t source_seg
         "loop 1b\n\t"
         "movw %%ds, %w[source]\n\t"
         "movw %w[source], %%es"
-        : [table] "+S"(table), [target] "+D"(target), "+c"(cells), [source] "+b"(source),
-          [value] "+a"(value)
+        : [table] "+S"(table), [target] "+D"(target), "+c"(cells), [source] "+b"(source), [value] "+a"(value)
         : [limit] "d"(uint32_t(source_limit))
         : "cc", "memory");
 }
@@ -130,8 +126,7 @@ constexpr uint8_t common_set_bits(uint8_t first, uint8_t last) {
     return uint8_t(first & ~differ);
 }
 
-inline void step_bytes(uint16_t segment, uint16_t mirror_segment, uint16_t offset, uint16_t count,
-                       ByteStep step) {
+inline void step_bytes(uint16_t segment, uint16_t mirror_segment, uint16_t offset, uint16_t count, ByteStep step) {
     for (uint16_t i = 0; i < count; ++i) {
         uint16_t at = uint16_t(offset + i);
         uint8_t value = far_read(segment, at);
@@ -144,8 +139,8 @@ inline void step_bytes(uint16_t segment, uint16_t mirror_segment, uint16_t offse
 
 }  // namespace seam_detail
 
-inline void mem_step_row(Pc&, uint16_t segment, uint16_t mirror_segment, uint16_t offset,
-                         uint16_t count, ByteStep step) {
+inline void mem_step_row(Pc&, uint16_t segment, uint16_t mirror_segment, uint16_t offset, uint16_t count,
+                         ByteStep step) {
     if (step.first > step.last) return;
     // A group of four bytes in none of which any bit common to first..last
     // is set holds nothing to step and is passed over with one test; only

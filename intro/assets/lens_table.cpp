@@ -16,7 +16,7 @@ namespace mirax {
 
 namespace {
 
-constexpr int CENTRE = 24;  // row and column of the dome's centre cell
+constexpr int CENTRE = 24;            // row and column of the dome's centre cell
 constexpr int PITCH = MODE13H_WIDTH;  // bytes per screen row
 
 // floor(n / d) for d > 0; C++ division truncates towards zero.

@@ -11,9 +11,9 @@ constexpr int16_t LENS_ROWS = 51;     // rows of the lens window and the table
 constexpr int16_t LENS_COLUMNS = 50;  // columns of the lens window and the table
 
 // The dome: a hemisphere over cell (24, 24).
-constexpr int16_t DOME_RADIUS = 24;    // pixels
-constexpr int16_t DOME_RIM = 562;      // largest a^2 + b^2 of a displaced cell
-constexpr int16_t DOME_STRENGTH = 3;   // scale of the displacement
+constexpr int16_t DOME_RADIUS = 24;   // pixels
+constexpr int16_t DOME_RIM = 562;     // largest a^2 + b^2 of a displaced cell
+constexpr int16_t DOME_STRENGTH = 3;  // scale of the displacement
 
 // Least and greatest entry of a row, so the drawer can tell the rows whose
 // sources may leave the picture without testing every cell.

@@ -3,6 +3,8 @@
 namespace mirax {
 
 // Red, green, blue of colours 82..178, entry e for colour 82 + e.
+// One row a group, as the comments name them.
+// clang-format off
 const uint8_t LOGO_PALETTE[LOGO_PALETTE_BYTES] = {
     // 82: black, never drawn
     0, 0, 0,
@@ -38,5 +40,6 @@ const uint8_t LOGO_PALETTE[LOGO_PALETTE_BYTES] = {
     23, 23, 51, 25, 25, 52, 27, 27, 53, 30, 30, 54, 32, 32, 54, 34, 34, 55,
     36, 36, 56, 39, 39, 56, 41, 41, 57,
 };
+// clang-format on
 
 }  // namespace mirax

@@ -29,8 +29,6 @@ inline void plot(Pc& pc, const Canvas& canvas, uint16_t offset, uint8_t colour) 
 }
 
 // Writes the screen alone (the lens does this, nothing else).
-inline void screen_pixel(Pc& pc, uint16_t offset, uint8_t colour) {
-    mem_write(pc, VIDEO_SEGMENT, offset, colour);
-}
+inline void screen_pixel(Pc& pc, uint16_t offset, uint8_t colour) { mem_write(pc, VIDEO_SEGMENT, offset, colour); }
 
 }  // namespace mirax

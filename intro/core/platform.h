@@ -36,16 +36,15 @@ uint8_t mem_read(Pc& pc, uint16_t segment, uint16_t offset);
 void mem_write(Pc& pc, uint16_t segment, uint16_t offset, uint8_t value);
 // Copies `count` bytes of the program's own data to segment:offset in one
 // block.
-void mem_copy_in(Pc& pc, uint16_t segment, uint16_t offset, const uint8_t* source,
-                 uint16_t count);
+void mem_copy_in(Pc& pc, uint16_t segment, uint16_t offset, const uint8_t* source, uint16_t count);
 
 // A row gathered through a table of displacements: for i in 0..count-1,
 // target_segment:(offset + i) gets source_segment:(offset + i +
 // displacements[i]), the source offset taken modulo 65536. Target and
 // source lie in different blocks, so the order of the accesses does not
 // matter (the DOS layer reads two cells before it writes them as a word).
-void mem_gather(Pc& pc, uint16_t target_segment, uint16_t source_segment, uint16_t offset,
-                const int16_t* displacements, uint16_t count);
+void mem_gather(Pc& pc, uint16_t target_segment, uint16_t source_segment, uint16_t offset, const int16_t* displacements,
+                uint16_t count);
 // As mem_gather, except that a source offset at or above `source_limit`
 // is replaced by offset + i, the target's own position.
 void mem_gather_clamped(Pc& pc, uint16_t target_segment, uint16_t source_segment, uint16_t offset,
@@ -64,8 +63,7 @@ struct ByteStep {
 // the step changes is written with its new value to `segment` and to the
 // same offset of `mirror_segment` (first there, then to `segment`); bytes
 // it leaves are not written in either.
-void mem_step_row(Pc& pc, uint16_t segment, uint16_t mirror_segment, uint16_t offset,
-                  uint16_t count, ByteStep step);
+void mem_step_row(Pc& pc, uint16_t segment, uint16_t mirror_segment, uint16_t offset, uint16_t count, ByteStep step);
 
 // Loads the processor's FLAGS register with `flags` (PUSH/POPF) and returns
 // what FLAGS reads back (PUSHF/POP). Bits that the processor keeps fixed

@@ -22,9 +22,7 @@ bool cpu_is_386(Pc& pc) {
     return (cpu_load_flags(pc, 0) & FLAGS_HIGH_NIBBLE) != FLAGS_HIGH_NIBBLE;
 }
 
-bool alloc_block(Pc& pc, uint16_t paragraphs, uint16_t* segment) {
-    return dos_allocate(pc, paragraphs, segment);
-}
+bool alloc_block(Pc& pc, uint16_t paragraphs, uint16_t* segment) { return dos_allocate(pc, paragraphs, segment); }
 
 void free_block(Pc& pc, uint16_t segment) { dos_free(pc, segment); }
 

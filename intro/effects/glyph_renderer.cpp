@@ -4,14 +4,12 @@ namespace mirax {
 
 namespace {
 
-uint16_t column_word(const uint8_t* bytes) {
-    return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-}
+uint16_t column_word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
 
 }  // namespace
 
-void draw_glyph(Pc& pc, const GlyphRenderer& renderer, const Canvas& canvas, uint8_t code,
-                uint8_t colour, uint16_t offset) {
+void draw_glyph(Pc& pc, const GlyphRenderer& renderer, const Canvas& canvas, uint8_t code, uint8_t colour,
+                uint16_t offset) {
     if (code >= 0x61 && code <= 0x7A) code = static_cast<uint8_t>(code - 0x20);
     if (code < FONT_FIRST_CODE || code > FONT_LAST_CODE) return;
     const uint8_t* glyph = renderer.font_pointer + (code - FONT_FIRST_CODE) * GLYPH_BYTES;

@@ -23,7 +23,7 @@ struct GlyphRenderer {
 // block) is also set takes colour + 1; the rightmost pixel of every run
 // keeps `colour`. Lower-case letters draw as capitals; codes outside the
 // font draw nothing. Clear bits leave the picture alone.
-void draw_glyph(Pc& pc, const GlyphRenderer& renderer, const Canvas& canvas, uint8_t code,
-                uint8_t colour, uint16_t offset);
+void draw_glyph(Pc& pc, const GlyphRenderer& renderer, const Canvas& canvas, uint8_t code, uint8_t colour,
+                uint16_t offset);
 
 }  // namespace mirax

@@ -16,8 +16,8 @@ constexpr uint16_t HORIZONTAL_STEP = 3;  // cosine period 1024/3 frames
 // tile rotated up by row_shift rows and left by column_shift columns, and it
 // goes straight on into the palette as well. Every byte is addressed on its
 // own, so nothing depends on the host's byte order.
-void update_grid_component(GridAnimator& grid, PaletteBuffer& palette, uint8_t component,
-                           uint8_t row_shift, uint8_t column_shift) {
+void update_grid_component(GridAnimator& grid, PaletteBuffer& palette, uint8_t component, uint8_t row_shift,
+                           uint8_t column_shift) {
     const uint8_t* source = GRID_TILES[component];
     uint8_t* tile = grid.work_tile;
     // Tile byte k is this component of colour 1 + k.

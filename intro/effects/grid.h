@@ -27,7 +27,7 @@ void animate_grid(GridAnimator& grid, PaletteBuffer& palette);
 
 // Rewrites `component` (0 red, 1 green, 2 blue) of colours 1..64 with its
 // GridTile rotated up by `row_shift` and left by `column_shift` (0..7).
-void update_grid_component(GridAnimator& grid, PaletteBuffer& palette, uint8_t component,
-                           uint8_t row_shift, uint8_t column_shift);
+void update_grid_component(GridAnimator& grid, PaletteBuffer& palette, uint8_t component, uint8_t row_shift,
+                           uint8_t column_shift);
 
 }  // namespace mirax

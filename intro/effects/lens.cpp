@@ -20,8 +20,7 @@ void draw_plain_row(Pc& pc, const Canvas& canvas, const int16_t* entries, uint16
 // picture pixel behind it; such a cell shows the ShadowFrame byte at its own
 // position, the plain picture beneath it, as a cell outside the disc does.
 void draw_edge_row(Pc& pc, const Canvas& canvas, const int16_t* entries, uint16_t row_origin) {
-    mem_gather_clamped(pc, VIDEO_SEGMENT, canvas.shadow_segment, row_origin, entries,
-                       LENS_COLUMNS, SCREEN_BYTES);
+    mem_gather_clamped(pc, VIDEO_SEGMENT, canvas.shadow_segment, row_origin, entries, LENS_COLUMNS, SCREEN_BYTES);
 }
 
 // One coordinate of the bounce: a new position at or above `limit` turns

@@ -15,10 +15,10 @@ constexpr int16_t LENS_X_LIMIT = 270;  // a new lens_x at or above it turns the 
 constexpr int16_t LENS_Y_LIMIT = 600;  // a new lens_y at or above it turns the lens up
 
 struct Lens {
-    int16_t lens_x = 10;       // screen column of the window's left edge
-    int16_t lens_x_step = 1;   // +1 or -1 per frame
-    int16_t lens_y = 40;       // window's top row in quarter rows
-    int16_t lens_y_step = 3;   // +3 or -3 per frame
+    int16_t lens_x = 10;      // screen column of the window's left edge
+    int16_t lens_x_step = 1;  // +1 or -1 per frame
+    int16_t lens_y = 40;      // window's top row in quarter rows
+    int16_t lens_y_step = 3;  // +3 or -3 per frame
 };
 
 // Moves the lens one frame's step, horizontally first, and draws it.

@@ -40,8 +40,7 @@ void melt_step(Pc& pc, PageMelt& melt, const Canvas& canvas) {
         step.wrap = MELT_LAST_GREY;
         step.wrap_base = grid_colour(0, y);
         const uint16_t offset = static_cast<uint16_t>(y * SCREEN_WIDTH + MELT_FIRST_COLUMN);
-        mem_step_row(pc, canvas.shadow_segment, VIDEO_SEGMENT, offset,
-                     MELT_LAST_COLUMN - MELT_FIRST_COLUMN + 1, step);
+        mem_step_row(pc, canvas.shadow_segment, VIDEO_SEGMENT, offset, MELT_LAST_COLUMN - MELT_FIRST_COLUMN + 1, step);
     }
 }
 

@@ -9,8 +9,8 @@ namespace {
 
 // Where the scene's parts start, as screen offsets y*320+x.
 constexpr uint16_t GRID_FIRST_ROW = 45;
-constexpr uint16_t BACKGROUND_ROWS = 110;           // rows 45..154
-constexpr uint16_t LIGHT_EDGE_OFFSET = 45 * 320;    // row 45, column 0
+constexpr uint16_t BACKGROUND_ROWS = 110;             // rows 45..154
+constexpr uint16_t LIGHT_EDGE_OFFSET = 45 * 320;      // row 45, column 0
 constexpr uint16_t DARK_EDGE_OFFSET = 154 * 320 + 1;  // row 154, column 1
 // 639, not 640: the light run stops short of (319, 46) and the dark run
 // starts after (0, 154), so the edges meet on a diagonal at those corners.

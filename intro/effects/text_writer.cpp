@@ -44,23 +44,18 @@ void fetch_glyph(TextWriter& writer, PageMelt& melt) {
             // The start column, whatever its value: never a control byte.
             writer.pen_x = static_cast<int8_t>(next_byte(writer));
             break;
-        case SKIP_CELL:
-            writer.pen_x = static_cast<int16_t>(writer.pen_x + GLYPH_ADVANCE);
-            break;
+        case SKIP_CELL: writer.pen_x = static_cast<int16_t>(writer.pen_x + GLYPH_ADVANCE); break;
         case END_OF_PAGE:
             for (GlyphSlot& slot : writer.slots) slot = GlyphSlot{0, 0, 0};
             start_melt(melt);
             pen_home(writer);
             return;
-        default:
-            enter_glyph(writer, byte);
-            return;
+        default: enter_glyph(writer, byte); return;
         }
     }
 }
 
-void text_step(Pc& pc, TextWriter& writer, const GlyphRenderer& renderer, const Canvas& canvas,
-               PageMelt& melt) {
+void text_step(Pc& pc, TextWriter& writer, const GlyphRenderer& renderer, const Canvas& canvas, PageMelt& melt) {
     ++writer.slot_number;
     if (writer.slot_number == GLYPH_SLOTS) {
         writer.slot_number = 0;

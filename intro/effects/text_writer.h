@@ -28,8 +28,8 @@ struct TextWriter {
     int16_t pen_x = PEN_HOME_X;
     uint16_t pen_y = PEN_HOME_Y;
     uint8_t slot_number = 0;
-    uint16_t text_index = 0;  // the last byte read; byte 0 is never read
-    GlyphSlot slots[GLYPH_SLOTS];  // the trail, oldest in slot 0
+    uint16_t text_index = 0;        // the last byte read; byte 0 is never read
+    GlyphSlot slots[GLYPH_SLOTS];   // the trail, oldest in slot 0
     const uint8_t* text = AD_TEXT;  // the block being typed
 };
 
@@ -38,8 +38,7 @@ struct TextWriter {
 void fetch_glyph(TextWriter& writer, PageMelt& melt);
 
 // One frame of typing: every fifth call fetches, every call redraws one slot.
-void text_step(Pc& pc, TextWriter& writer, const GlyphRenderer& renderer, const Canvas& canvas,
-               PageMelt& melt);
+void text_step(Pc& pc, TextWriter& writer, const GlyphRenderer& renderer, const Canvas& canvas, PageMelt& melt);
 
 // One frame of the text area: the melt step while a melt runs, otherwise a
 // typing step; never both, so no glyph is typed onto a melting page.

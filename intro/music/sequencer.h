@@ -30,9 +30,8 @@ struct TrackPosition {
 struct Sequencer {
     const uint8_t* tune = TUNE;  // the track bytes that the positions index
     TrackPosition track_table[TRACK_COUNT] = {
-        {track_offset(0), track_offset(0)}, {track_offset(1), track_offset(1)},
-        {track_offset(2), track_offset(2)}, {track_offset(3), track_offset(3)},
-        {track_offset(4), track_offset(4)}, {track_offset(5), track_offset(5)},
+        {track_offset(0), track_offset(0)}, {track_offset(1), track_offset(1)}, {track_offset(2), track_offset(2)},
+        {track_offset(3), track_offset(3)}, {track_offset(4), track_offset(4)}, {track_offset(5), track_offset(5)},
         {track_offset(6), track_offset(6)}, {track_offset(7), track_offset(7)},
     };
     int8_t note_countdown[TRACK_COUNT] = {};  // rows the current note still lasts

@@ -15,14 +15,12 @@ void port_out_block(Pc& pc, uint16_t port, const uint8_t* source, uint16_t count
     for (uint16_t i = 0; i < count; ++i) pc.out(port, source[i]);
 }
 uint8_t mem_read(Pc& pc, uint16_t segment, uint16_t offset) { return pc.read(segment, offset); }
-void mem_write(Pc& pc, uint16_t segment, uint16_t offset, uint8_t value) {
-    pc.write(segment, offset, value);
-}
+void mem_write(Pc& pc, uint16_t segment, uint16_t offset, uint8_t value) { pc.write(segment, offset, value); }
 void mem_copy_in(Pc& pc, uint16_t segment, uint16_t offset, const uint8_t* source, uint16_t count) {
     for (uint16_t i = 0; i < count; ++i) pc.write(segment, uint16_t(offset + i), source[i]);
 }
-void mem_gather(Pc& pc, uint16_t target_segment, uint16_t source_segment, uint16_t offset,
-                const int16_t* displacements, uint16_t count) {
+void mem_gather(Pc& pc, uint16_t target_segment, uint16_t source_segment, uint16_t offset, const int16_t* displacements,
+                uint16_t count) {
     for (uint16_t i = 0; i < count; ++i) {
         uint16_t target = uint16_t(offset + i);
         pc.write(target_segment, target, pc.read(source_segment, uint16_t(target + displacements[i])));
@@ -37,8 +35,7 @@ void mem_gather_clamped(Pc& pc, uint16_t target_segment, uint16_t source_segment
         pc.write(target_segment, target, pc.read(source_segment, source));
     }
 }
-void mem_step_row(Pc& pc, uint16_t segment, uint16_t mirror_segment, uint16_t offset,
-                  uint16_t count, ByteStep step) {
+void mem_step_row(Pc& pc, uint16_t segment, uint16_t mirror_segment, uint16_t offset, uint16_t count, ByteStep step) {
     for (uint16_t i = 0; i < count; ++i) {
         uint16_t at = uint16_t(offset + i);
         uint8_t value = pc.read(segment, at);

@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> pixels;
     std::vector<png_color> colours;
     if (!read_dump(argv[1], dump)) {
-        std::fprintf(stderr, "mirax-dos-diff: %s: not a %zu-byte frame dump\n", argv[1], size_t(MODE13H_BYTES) + DAC_BYTES);
+        std::fprintf(stderr, "mirax-dos-diff: %s: not a %zu-byte frame dump\n", argv[1],
+                     size_t(MODE13H_BYTES) + DAC_BYTES);
         return 2;
     }
     if (!read_indexed_png(argv[2], pixels, colours)) {
@@ -78,7 +79,8 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < size_t(MODE13H_BYTES); ++i) {
         if (dump[i] == pixels[i]) continue;
         if (pixel_diffs++ < MAX_REPORTED)
-            std::printf("pixel (%zu,%zu): DOS %u, capture %u\n", i % MODE13H_WIDTH, i / MODE13H_WIDTH, dump[i], pixels[i]);
+            std::printf("pixel (%zu,%zu): DOS %u, capture %u\n", i % MODE13H_WIDTH, i / MODE13H_WIDTH, dump[i],
+                        pixels[i]);
     }
     int colour_diffs = 0;
     for (int c = 0; c < 256; ++c) {
@@ -88,8 +90,8 @@ int main(int argc, char** argv) {
             mirax::dac_to_8bit(dac[2]) == p.blue)
             continue;
         if (colour_diffs++ < MAX_REPORTED)
-            std::printf("colour %d: DOS %u,%u,%u (6-bit), capture %u,%u,%u (8-bit)\n", c, dac[0], dac[1], dac[2],
-                        p.red, p.green, p.blue);
+            std::printf("colour %d: DOS %u,%u,%u (6-bit), capture %u,%u,%u (8-bit)\n", c, dac[0], dac[1], dac[2], p.red,
+                        p.green, p.blue);
     }
     if (pixel_diffs == 0 && colour_diffs == 0) return 0;
     std::printf("%d pixels and %d colours differ\n", pixel_diffs, colour_diffs);

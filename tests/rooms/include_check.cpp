@@ -175,8 +175,8 @@ void check_file(const fs::path& root, const std::string& rel, Room& room, std::v
         Room* target = room_of(rooms, name);
         if (!target && fs::exists(dir / name)) {
             // A path from the file's own folder.
-            target = room_of(rooms, fs::relative(fs::weakly_canonical(dir / name), fs::weakly_canonical(root))
-                                        .generic_string());
+            target = room_of(
+                rooms, fs::relative(fs::weakly_canonical(dir / name), fs::weakly_canonical(root)).generic_string());
         }
         if (!target) {
             findings.push_back(where + ", a file of no room");
@@ -230,8 +230,9 @@ int main(int argc, char** argv) {
     }
     for (const Room& r : rooms) {
         for (const std::string& s : r.includes) {
-            if (!r.used.count(s)) findings.push_back(std::string(TABLE_FILE) + ": " + r.folder + " may include " + s +
-                                                     ", but none of its files does");
+            if (!r.used.count(s))
+                findings.push_back(std::string(TABLE_FILE) + ": " + r.folder + " may include " + s +
+                                   ", but none of its files does");
         }
     }
     for (const std::string& f : findings) std::printf("%s\n", f.c_str());

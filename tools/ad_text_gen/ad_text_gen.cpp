@@ -238,8 +238,10 @@ void print_figures(const Text& text) {
     for (const Line& line : text.lines) {
         at_minus_one += line.x_start == -1;
         at_three += line.x_start == 3;
-        if (line.content.empty()) ++empty_lines;
-        else if (line.content.find_first_not_of(" ~") == std::string::npos) ++pause_lines;
+        if (line.content.empty())
+            ++empty_lines;
+        else if (line.content.find_first_not_of(" ~") == std::string::npos)
+            ++pause_lines;
         if (line.x_start == 3) widest = std::max<long>(widest, line.cells);
         if (line.right >= 0) {
             left = std::min<long>(left, line.left);
@@ -248,12 +250,18 @@ void print_figures(const Text& text) {
             bottom = std::max<long>(bottom, line.bottom);
         }
         for (const char c : line.content) {
-            if (c >= 'A' && c <= 'Z') ++letters;
-            else if (c >= '0' && c <= '9') ++digits;
-            else if (std::strchr("!*,-./:?", c)) ++punctuation;
-            else if (c == ' ') ++spaces;
-            else if (c == '~') ++skips;
-            else ++other;
+            if (c >= 'A' && c <= 'Z')
+                ++letters;
+            else if (c >= '0' && c <= '9')
+                ++digits;
+            else if (std::strchr("!*,-./:?", c))
+                ++punctuation;
+            else if (c == ' ')
+                ++spaces;
+            else if (c == '~')
+                ++skips;
+            else
+                ++other;
         }
     }
     const Figure figures[] = {

@@ -111,8 +111,7 @@ void parse(Source& src, std::istream& in) {
                 if (section == Section::text) {
                     int code = mirax::unicode_to_cp437(cells[size_t(c)]);
                     if (code < 0) {
-                        src.fail(line_no, "column " + std::to_string(c) +
-                                                     ": character not in code page 437");
+                        src.fail(line_no, "column " + std::to_string(c) + ": character not in code page 437");
                     }
                     cell[0] = uint8_t(code);
                 } else {

@@ -19,8 +19,8 @@ constexpr int COLUMNS = 8;
 constexpr int ROWS = 14;
 constexpr int WORDS = GLYPHS * COLUMNS + 1;  // the glyphs, then one zero word
 
-using generator::Failure;
 using generator::fail_at;
+using generator::Failure;
 
 inline std::vector<std::string> split(const std::string& line) {
     std::vector<std::string> parts;

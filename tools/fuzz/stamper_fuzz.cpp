@@ -32,8 +32,8 @@ MzVerdict reference_verdict(const uint8_t* data, size_t size) {
     const uint64_t pointer = word(data, 60) | static_cast<uint64_t>(word(data, 62)) << 16;
     if (pointer + 2 <= size) {
         const uint8_t* s = data + pointer;
-        const bool two = (s[0] == 'N' && s[1] == 'E') || (s[0] == 'L' && s[1] == 'E') ||
-                         (s[0] == 'L' && s[1] == 'X') || (s[0] == 'W' && (s[1] == '3' || s[1] == '4'));
+        const bool two = (s[0] == 'N' && s[1] == 'E') || (s[0] == 'L' && s[1] == 'E') || (s[0] == 'L' && s[1] == 'X') ||
+                         (s[0] == 'W' && (s[1] == '3' || s[1] == '4'));
         const bool pe = pointer + 4 <= size && std::memcmp(s, "PE\0\0", 4) == 0;
         if (two || pe) return MzVerdict::NewStyle;
     }

@@ -57,7 +57,8 @@ inline std::vector<uint8_t> make_random_text(const uint8_t* data, size_t size) {
 
 // Types the block once through, with every melt it starts run to its end,
 // in at most `max_frames` frames; returns what went wrong, or "".
-[[nodiscard]] inline std::string type_random_text(TextBench& bench, const uint8_t* data, size_t size, uint32_t max_frames) {
+[[nodiscard]] inline std::string type_random_text(TextBench& bench, const uint8_t* data, size_t size,
+                                                  uint32_t max_frames) {
     const std::vector<uint8_t> text = make_random_text(data, size);
     std::unique_ptr<uint8_t[]> block(new uint8_t[text.size()]);
     std::memcpy(block.get(), text.data(), text.size());

@@ -51,7 +51,7 @@ inline RandomTune make_random_tune(const uint8_t* data, size_t size) {
             after_length = !after_length && b >= LENGTH_BYTE_FIRST;
         }
         if (at < size && data[at] == TRACK_END) ++at;
-        if (after_length) tune.bytes.push_back(0x0C);          // a length needs its note
+        if (after_length) tune.bytes.push_back(0x0C);                        // a length needs its note
         if (tune.bytes.size() == tune.first[t]) tune.bytes.push_back(0x0C);  // play restarts on a note
         tune.end_marker[t] = static_cast<uint16_t>(tune.bytes.size());
         tune.bytes.push_back(TRACK_END);

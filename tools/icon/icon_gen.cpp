@@ -36,9 +36,7 @@ constexpr const char* USAGE = "icon_gen OUTPUT.png [SIZE [maskable]]";
 // The whole factor the crop is scaled by in an icon of `size` pixels. A
 // maskable icon's safe zone is the centred circle of 80% of its size, which
 // holds a square of 0.8 / sqrt(2) of it, just over 0.565 (113/200 is under).
-int scale_for(int size, bool maskable) {
-    return maskable ? size * 113 / 200 / CROP_SIZE : size / CROP_SIZE;
-}
+int scale_for(int size, bool maskable) { return maskable ? size * 113 / 200 / CROP_SIZE : size / CROP_SIZE; }
 
 class Grab : public PcObserver {
 public:
@@ -74,7 +72,8 @@ int main(int argc, char** argv) {
         Grab grab(*intro);
         pc.set_observer(&grab);
         intro_main(pc, *intro);
-        if (grab.picture.empty()) throw generator::Failure{"icon_gen: the intro ended before frame " + std::to_string(FRAME)};
+        if (grab.picture.empty())
+            throw generator::Failure{"icon_gen: the intro ended before frame " + std::to_string(FRAME)};
         std::vector<uint8_t> rgb(size_t(size) * size_t(size) * 3, 0);
         for (int y = 0; y < CROP_SIZE * scale; ++y) {
             for (int x = 0; x < CROP_SIZE * scale; ++x) {

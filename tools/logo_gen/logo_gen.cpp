@@ -76,13 +76,13 @@ struct Source {
 
 using generator::fail_at;
 
-int parse_number(const Source& src, int line, const std::string& word, const std::string& text, int low,
-                 int high) {
+int parse_number(const Source& src, int line, const std::string& word, const std::string& text, int low, int high) {
     char* end = nullptr;
     long v = std::strtol(text.c_str(), &end, 10);
     if (text.empty() || *end != '\0' || v < low || v > high) {
-        fail_at(src.path, line, word + " needs a number from " + std::to_string(low) + " to " +
-                                    std::to_string(high) + ", not '" + text + "'");
+        fail_at(src.path, line,
+                word + " needs a number from " + std::to_string(low) + " to " + std::to_string(high) + ", not '" +
+                    text + "'");
     }
     return static_cast<int>(v);
 }
@@ -109,8 +109,9 @@ Source parse(const std::string& path) {
                 fail_at(path, number, "a glyph row holds only '.', '#' and '1'..'3'");
             }
             if (!glyph->rows.empty() && line.size() != glyph->rows[0].size()) {
-                fail_at(path, number, "row is " + std::to_string(line.size()) + " wide, the glyph's first row " +
-                                          std::to_string(glyph->rows[0].size()));
+                fail_at(path, number,
+                        "row is " + std::to_string(line.size()) + " wide, the glyph's first row " +
+                            std::to_string(glyph->rows[0].size()));
             }
             glyph->rows.push_back(line);
             continue;
@@ -119,7 +120,8 @@ Source parse(const std::string& path) {
         std::string word = line.substr(0, line.find(' '));
         std::string value = line.size() > word.size() ? line.substr(word.size() + 1) : "";
         if (word == "symbol") {
-            if (value.empty() || value.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789") != std::string::npos) {
+            if (value.empty() ||
+                value.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789") != std::string::npos) {
                 fail_at(path, number, "symbol needs an upper-case C++ name");
             }
             src.symbol = value;
@@ -140,7 +142,8 @@ Source parse(const std::string& path) {
         } else if (word == "glyph") {
             if (value.size() != 1 || value[0] == ' ') fail_at(path, number, "glyph needs one character");
             glyph_name = value[0];
-            if (src.glyphs.count(glyph_name)) fail_at(path, number, std::string("glyph ") + glyph_name + " drawn twice");
+            if (src.glyphs.count(glyph_name))
+                fail_at(path, number, std::string("glyph ") + glyph_name + " drawn twice");
             glyph = &src.glyphs[glyph_name];
             glyph->line = number;
         } else {
@@ -169,9 +172,7 @@ int sheen_entry(int x, int y) { return SHEEN_FIRST + (2 * x + y) * SHEEN_STEPS /
 // Which pixels belong to the letters.
 struct Mask {
     std::vector<char> bits = std::vector<char>(WIDTH * HEIGHT, 0);
-    bool inside(int x, int y) const {
-        return x >= 0 && x < WIDTH && y >= 0 && y < HEIGHT && bits[y * WIDTH + x] != 0;
-    }
+    bool inside(int x, int y) const { return x >= 0 && x < WIDTH && y >= 0 && y < HEIGHT && bits[y * WIDTH + x] != 0; }
 };
 
 // The Chebyshev distance from a letter pixel to the nearest background
@@ -247,8 +248,9 @@ Image render(const Source& src) {
         if (it == src.glyphs.end()) fail_at(src.path, src.text_line, std::string("no glyph for '") + c + "'");
         int h = static_cast<int>(it->second.rows.size());
         if (height != 0 && h != height) {
-            fail_at(src.path, it->second.line, std::string("glyph ") + c + " is " + std::to_string(h) +
-                                                   " rows high, the others " + std::to_string(height));
+            fail_at(src.path, it->second.line,
+                    std::string("glyph ") + c + " is " + std::to_string(h) + " rows high, the others " +
+                        std::to_string(height));
         }
         height = h;
         width += it->second.width();
@@ -256,8 +258,9 @@ Image render(const Source& src) {
     int bottom = src.rule >= 0 ? src.rule : HEIGHT;
     if (width > WIDTH - 2) fail_at(src.path, src.text_line, "text is " + std::to_string(width) + " columns wide");
     if (src.top < 1 || src.top + height > bottom - 1) {
-        fail_at(src.path, src.text_line, "letters from row " + std::to_string(src.top) + ", " +
-                                             std::to_string(height) + " high, leave no background row around them");
+        fail_at(src.path, src.text_line,
+                "letters from row " + std::to_string(src.top) + ", " + std::to_string(height) +
+                    " high, leave no background row around them");
     }
 
     Mask mask;
@@ -304,7 +307,8 @@ Image render(const Source& src) {
     for (int y = 1; y < HEIGHT; ++y) {
         for (int x = 1; x + 1 < WIDTH; ++x) {
             int at = y * WIDTH + x;
-            if (mask.inside(x, y) || y == src.rule || image[at] != sheen_entry(x, y) || !dark_sheen(image[at])) continue;
+            if (mask.inside(x, y) || y == src.rule || image[at] != sheen_entry(x, y) || !dark_sheen(image[at]))
+                continue;
             bool above = image[at - WIDTH] == DARK_EDGE && mask.inside(x, y - 1);
             bool beside = (image[at - 1] == DARK_EDGE && mask.inside(x - 1, y)) ||
                           (image[at + 1] == DARK_EDGE && mask.inside(x + 1, y));

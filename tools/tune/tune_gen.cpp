@@ -126,8 +126,7 @@ private:
         if (colon != std::string::npos) {
             name = token.substr(0, colon);
             const std::string digits = token.substr(colon + 1);
-            if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos ||
-                digits.size() > 3) {
+            if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 3) {
                 fail(line, "bad length in '" + token + "'");
             }
             rows = std::stoi(digits);
