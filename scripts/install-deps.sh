@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libasound2-dev libx11-dev libpng-dev libadplug-dev libsndfile1-dev
   xvfb xdotool imagemagick x11-apps procps
-  adplay sox dosbox mtools clang ffmpeg
+  adplay sox dosbox mtools clang clang-format ffmpeg
   console-setup-linux
   emscripten chromium firefox-esr pulseaudio
   lintian mandoc desktop-file-utils appstream faketime
