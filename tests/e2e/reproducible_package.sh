@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Two packages of one commit are the same bytes, wherever and whenever they
-# are made. The script builds the sources twice, as a user would package
-# them (the default build type, without the tests), in two folders of
-# different names: the second build's files are all given a later time,
-# and its cpack runs under a clock years ahead (faketime), another time zone
-# and the umask 002 of many desktop users, into another output folder. Neither run has SOURCE_DATE_EPOCH set:
+# are made. The script builds the sources (in git, a copy of them with the
+# last commit's time) twice, as a user would package them (the default
+# build type, without the tests), in two folders of different names: the
+# second build's files are all given a later time, and its cpack runs under
+# a clock years ahead (faketime), another time zone and the umask 002 of
+# many desktop users, into another output folder. Neither run has
+# SOURCE_DATE_EPOCH set:
 # the time in both is the last commit's (or the changelog's, outside git).
 # A third run, with SOURCE_DATE_EPOCH set and a umask of 077, gets exactly
 # that time, and the same modes as the first. The build under test gives
@@ -20,6 +22,26 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+
+# In git, the packages are made from a copy of the tree as it is now
+# (committed or not) in a repository of its own, whose one commit has the
+# time of the tree's last commit: the time is read when each package is
+# made, minutes apart, and a commit made in the tree meanwhile (by whoever
+# works there while the suite runs) would give the two packages two times.
+if [ "$(git -C "$source_dir" rev-parse --show-toplevel 2> /dev/null)" = "$source_dir" ]; then
+    copy=$work/source
+    mkdir "$copy"
+    commit_time=$(git -C "$source_dir" log -1 --format=%ct) || fail "cannot read the last commit's time"
+    (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
+        tar --null -T - --ignore-failed-read -c -f -) 2> /dev/null | tar -x -C "$copy" ||
+        fail "cannot copy the sources"
+    git -C "$copy" init -q &&
+        git -C "$copy" add -A &&
+        GIT_AUTHOR_DATE="@$commit_time" GIT_COMMITTER_DATE="@$commit_time" \
+            git -C "$copy" -c user.name=test -c user.email=test@mirax.invalid -c commit.gpgsign=false commit -q -m copy ||
+        fail "cannot commit the copy of the sources"
+    source_dir=$copy
+fi
 
 # package NAME [COMMAND...] makes the package into $work/NAME with cpack
 # from $config, run under COMMAND, and sets `deb` to its path.
