@@ -47,6 +47,19 @@ old_pid=$!
 run_capture "$new" "$work/new"
 wait "$old_pid"
 
+# The list of the intro's sources names each by its absolute path, in the
+# source tree or in the build's generated/; printed with the build's own
+# two roots (from its CMakeCache.txt) written as BUILD/ and SOURCE/, so
+# that two checkouts of one commit give the same list.
+source_list() {
+  local cache=$1/CMakeCache.txt
+  awk -v build="$(sed -n 's/^mirax_BINARY_DIR:[A-Z]*=//p' "$cache" 2>/dev/null)" \
+      -v source="$(sed -n 's/^mirax_SOURCE_DIR:[A-Z]*=//p' "$cache" 2>/dev/null)" '
+    build != "" && index($0, build "/") == 1 { print "BUILD/" substr($0, length(build) + 2); next }
+    source != "" && index($0, source "/") == 1 { print "SOURCE/" substr($0, length(source) + 2); next }
+    { print }' "$1/generated/intro_sources.txt"
+}
+
 # same_tree WHAT OLD_DIR NEW_DIR: the same files, each the same.
 same_tree() {
   local what=$1 file
@@ -57,6 +70,12 @@ same_tree() {
     differences=$((differences + 1))
   fi
   while read -r file; do
+    if [ "$what" = generated ] && [ "$file" = ./intro_sources.txt ] && [ -e "$3/$file" ]; then
+      source_list "$old" >"$work/old-sources.txt"
+      source_list "$new" >"$work/new-sources.txt"
+      same "$what ${file#./}" "$work/old-sources.txt" "$work/new-sources.txt"
+      continue
+    fi
     same "$what ${file#./}" "$2/$file" "$3/$file"
   done <"$work/old.list"
   files=$(wc -l <"$work/new.list")
