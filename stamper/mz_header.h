@@ -53,10 +53,10 @@ uint32_t new_header_pointer(const uint8_t* head, uint32_t head_bytes);
 
 // Checks in this order and returns the first failure: signature, file
 // length, new-style header, header length, relocation entries.
-MzVerdict check_mz_header(const MzProbe& probe);
+[[nodiscard]] MzVerdict check_mz_header(const MzProbe& probe);
 
 // The same check over a whole file of `size` bytes held in memory.
-MzVerdict check_mz_image(const uint8_t* image, uint64_t size);
+[[nodiscard]] MzVerdict check_mz_image(const uint8_t* image, uint64_t size);
 
 // One short phrase per verdict, for the error line.
 const char* verdict_reason(MzVerdict verdict);

@@ -63,7 +63,7 @@ struct StampOutcome {
 // Each returns 0 or its error code.
 
 template <class File>
-StampOutcome stamp_open_file(File& file, uint64_t file_size) {
+[[nodiscard]] StampOutcome stamp_open_file(File& file, uint64_t file_size) {
     StampOutcome outcome;
     uint8_t head[STAMP_END] = {};
     uint32_t head_bytes = 0;

@@ -29,19 +29,19 @@ constexpr uint16_t DOS_STDOUT = 1;
 constexpr uint16_t DOS_STDERR = 2;
 
 // Writes `count` bytes to `handle`; returns 0 or the DOS error number.
-int dos_write_handle(uint16_t handle, const char* bytes, uint16_t count);
+[[nodiscard]] int dos_write_handle(uint16_t handle, const char* bytes, uint16_t count);
 
 // The procedure's view of an open DOS file handle.
 class DosStampFile {
 public:
     explicit DosStampFile(uint16_t handle) : handle_(handle) {}
 
-    int read_at(uint32_t offset, uint8_t* bytes, uint32_t count, uint32_t& done);
-    int write_at(uint32_t offset, const uint8_t* bytes, uint32_t count, uint32_t& done);
-    int flush();
+    [[nodiscard]] int read_at(uint32_t offset, uint8_t* bytes, uint32_t count, uint32_t& done);
+    [[nodiscard]] int write_at(uint32_t offset, const uint8_t* bytes, uint32_t count, uint32_t& done);
+    [[nodiscard]] int flush();
 
 private:
-    int seek(uint32_t offset);
+    [[nodiscard]] int seek(uint32_t offset);
 
     uint16_t handle_ = 0;
 };

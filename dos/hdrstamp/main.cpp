@@ -46,7 +46,9 @@ bool first_argument() {
 // Shows the line built in `error_line` on standard error.
 void show_error_line() {
     error_line.append("\r\n");
-    dos_write_handle(DOS_STDERR, error_line.c_str(), error_line.size());
+    // Where standard error cannot take the line there is nowhere left to
+    // say so; the exit status still tells.
+    (void)dos_write_handle(DOS_STDERR, error_line.c_str(), error_line.size());
 }
 
 int stamp_main() {
