@@ -110,9 +110,12 @@ test('after 301 quick pause toggles and a resume, the picture goes on from where
     await sleep(500);
     assert.deepEqual(await status(page), paused, 'the intro ran while paused');
     assert.equal(await samples(page), pausedSamples, 'the sound ran while paused');
+    // The time played counts from before the click: the resume cannot
+    // begin earlier, and a busy machine may take a while over the click.
     const resumedAt = await page.evaluate(() => {
+      const clickedAt = performance.now();
       document.getElementById('pause').click();
-      return performance.now();
+      return clickedAt;
     });
     await sleep(1500);
     // No picture since is ahead of the frame expected from the time played
