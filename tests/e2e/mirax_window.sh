@@ -165,7 +165,8 @@ done
 # GLX's errors (GLXBadDrawable, GLXBadCurrentWindow), not the core ones:
 # the test above meets them now and then, a swap through indirect OpenGL
 # every time. The helper needs about 13 MB; once, on a loaded machine, it
-# grew to 10 GB inside Mesa's indirect GLX until the kernel killed it, so
+# grew to 10 GB while drawing through indirect GLX (where in it is not
+# known) until the kernel killed it, so
 # it runs bounded to 1 GB of address space: a run like that fails here,
 # with its status, and takes nothing else on the machine with it.
 (ulimit -v 1000000 && LIBGL_ALWAYS_INDIRECT=1 exec "$gl_gone") >"$work/gl.out" 2>"$work/gl.err"
