@@ -24,14 +24,17 @@ window_test_setup 321 360
 # long the window runs on after it.
 STOP_S=10
 RUN_ON_S=3
-# The frame rate's bounds, 5% either side of 70.086 Hz, in frames begun in
-# any one second.
+# The pacer's own bounds, which hold on any machine, loaded or not. It
+# begins each frame on its tick or late, and restarts the schedule once a
+# frame is more than 4 periods late: so every frame after the restart
+# begins 0 to 4 periods (57 ms) after its tick. Frames begun in any one
+# second: at least those whose ticks lie 1 s less 4 periods apart (67 at
+# 70.086 Hz), at most those 1 s and 4 periods apart (75); the missed frames
+# back to back count 128. Each hurried frame (begun under half a period
+# after the one before) makes up more than half a period of the lag, so at
+# most 8 come one after another; the missed frames are hundreds.
 FEWEST_A_SECOND=67
-MOST_A_SECOND=73
-# The most frames run back to back without a restart: the pacer restarts
-# the schedule once a frame is 4 periods late, and each hurried frame (one
-# begun under half a period after the one before) makes up more than half
-# a period of that lag, so at most 8 come one after another on any machine.
+MOST_A_SECOND=75
 MOST_HURRIED_IN_A_ROW=8
 
 # Waits for the window of the mirax started last; fails after 10 s.
