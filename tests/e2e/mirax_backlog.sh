@@ -12,8 +12,8 @@ set -uo pipefail
 build=${1:?usage: mirax_backlog.sh BUILD_DIR}
 mirax=$build/apps/mirax
 [ -z "${MIRAX_WITHOUT_PLAYER:-}" ] || { echo "SKIP: mirax is not built (no SDL2 development files)"; exit 77; }
-for tool in Xvfb xdotool timeout; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (packages xvfb, xdotool)"; exit 77; }
+for tool in Xvfb xdotool timeout setsid; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (packages xvfb, xdotool, util-linux)"; exit 77; }
 done
 [ -x "$mirax" ] || { echo "FAIL: $mirax has not been built"; exit 1; }
 
@@ -61,8 +61,13 @@ wait_for_end() {
 figure() { awk -v n="$2" '$1 == n { print $2 }' "$1"; }
 
 # 1. A stop of 10 s.
-# Not under timeout: the signals go to mirax itself.
-MIRAX_PACING_LOG="$work/stop.log" "$mirax" >/dev/null 2>"$work/stop.err" &
+# Not under timeout: the signals go to mirax itself. In a session of its
+# own (setsid, which execs mirax in place here: a background job is no
+# group leader): a stopped process whose process group becomes orphaned
+# gets SIGHUP and SIGCONT from the kernel, which ended it (status 129)
+# when the group it shared with this script and the test runner lost its
+# last link to the rest of their session during the stop.
+MIRAX_PACING_LOG="$work/stop.log" setsid "$mirax" >/dev/null 2>"$work/stop.err" &
 mirax_pid=$!
 if wait_for_window; then
   kill -STOP "$mirax_pid"
