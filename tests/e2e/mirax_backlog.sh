@@ -12,8 +12,8 @@ set -uo pipefail
 build=${1:?usage: mirax_backlog.sh BUILD_DIR}
 mirax=$build/apps/mirax
 [ -z "${MIRAX_WITHOUT_PLAYER:-}" ] || { echo "SKIP: mirax is not built (no SDL2 development files)"; exit 77; }
-for tool in Xvfb xdotool timeout; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (packages xvfb, xdotool)"; exit 77; }
+for tool in Xvfb xdotool timeout setsid; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (packages xvfb, xdotool, util-linux)"; exit 77; }
 done
 [ -x "$mirax" ] || { echo "FAIL: $mirax has not been built"; exit 1; }
 
@@ -24,14 +24,17 @@ window_test_setup 321 360
 # long the window runs on after it.
 STOP_S=10
 RUN_ON_S=3
-# The frame rate's bounds, 5% either side of 70.086 Hz, in frames begun in
-# any one second.
+# The pacer's own bounds, which hold on any machine, loaded or not. It
+# begins each frame on its tick or late, and restarts the schedule once a
+# frame is more than 4 periods late: so every frame after the restart
+# begins 0 to 4 periods (57 ms) after its tick. Frames begun in any one
+# second: at least those whose ticks lie 1 s less 4 periods apart (67 at
+# 70.086 Hz), at most those 1 s and 4 periods apart (75); the missed frames
+# back to back count 128. Each hurried frame (begun under half a period
+# after the one before) makes up more than half a period of the lag, so at
+# most 8 come one after another; the missed frames are hundreds.
 FEWEST_A_SECOND=67
-MOST_A_SECOND=73
-# The most frames run back to back without a restart: the pacer restarts
-# the schedule once a frame is 4 periods late, and each hurried frame (one
-# begun under half a period after the one before) makes up more than half
-# a period of that lag, so at most 8 come one after another on any machine.
+MOST_A_SECOND=75
 MOST_HURRIED_IN_A_ROW=8
 
 # Waits for the window of the mirax started last; fails after 10 s.
@@ -58,8 +61,13 @@ wait_for_end() {
 figure() { awk -v n="$2" '$1 == n { print $2 }' "$1"; }
 
 # 1. A stop of 10 s.
-# Not under timeout: the signals go to mirax itself.
-MIRAX_PACING_LOG="$work/stop.log" "$mirax" >/dev/null 2>"$work/stop.err" &
+# Not under timeout: the signals go to mirax itself. In a session of its
+# own (setsid, which execs mirax in place here: a background job is no
+# group leader): a stopped process whose process group becomes orphaned
+# gets SIGHUP and SIGCONT from the kernel, which ended it (status 129)
+# when the group it shared with this script and the test runner lost its
+# last link to the rest of their session during the stop.
+MIRAX_PACING_LOG="$work/stop.log" setsid "$mirax" >/dev/null 2>"$work/stop.err" &
 mirax_pid=$!
 if wait_for_window; then
   kill -STOP "$mirax_pid"
