@@ -143,9 +143,9 @@ toggles=$(figure "$log" fullscreen_toggles)
 PRESSES=120
 MOST_TOGGLES=$((PRESSES / 10))
 presses_then_esc() {
-  # shellcheck disable=SC2046
   # One Esc: the chords are the window's, Alt included, so none of them
   # fills the keyboard's buffer ahead of it.
+  # shellcheck disable=SC2046
   xdotool key --delay 0 $(printf 'alt+Return %.0s' $(seq "$PRESSES")) Escape
 }
 run_with_keys presses presses_then_esc
