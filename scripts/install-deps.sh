@@ -16,6 +16,7 @@ packages=(
   console-setup-linux
   emscripten chromium firefox-esr pulseaudio
   lintian mandoc desktop-file-utils appstream faketime
+  python3-numpy
 )
 # The machines come with Node.js; elsewhere Debian's serves.
 command -v node >/dev/null || packages+=(nodejs)

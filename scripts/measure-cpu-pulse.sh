@@ -7,8 +7,11 @@
 # program and of its sound server over those seconds, with mirax's share of
 # DOSBox's. With --record FILE it runs mirax alone instead, records its sink
 # to FILE (WAV, through parec), keeps its pacing log beside it
-# (FILE.pacing) and prints the latency its server reports for its stream,
-# so that the sound can be checked against the picture.
+# (FILE.pacing), prints the latency its server reports for its stream, and
+# places the recording against mirax-capture's sound of the same frames
+# sample by sample (scripts/lib/sink_sync.py, with python3-numpy): where
+# the intro's sound lies in it and, on CLOCK_MONOTONIC, how far the sound
+# at the sink is from the picture the window presented.
 #
 #   scripts/measure-cpu-pulse.sh [--record FILE] [SECONDS] [BUILD_DIR]
 #
@@ -23,6 +26,15 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/lib/built_programs.sh"
 source "$root/scripts/lib/work_account.sh"
 find_built_programs measure-cpu-pulse "$build"
+python=
+if [ -n "$record" ]; then
+  for candidate in python3 /usr/bin/python3; do
+    "$candidate" -c 'import numpy' 2>/dev/null && { python=$candidate; break; }
+  done
+  [ -n "$python" ] || { echo "measure-cpu-pulse: --record needs python3 with numpy (apt-get install python3-numpy)" >&2; exit 1; }
+  capture=$build/apps/mirax-capture
+  [ -x "$capture" ] || { echo "measure-cpu-pulse: $capture is not built" >&2; exit 1; }
+fi
 for tool in Xvfb dosbox pulseaudio pactl xdotool; do
   command -v "$tool" >/dev/null ||
     { echo "measure-cpu-pulse: $tool is missing (apt-get install xvfb dosbox pulseaudio pulseaudio-utils xdotool)" >&2; exit 1; }
@@ -32,11 +44,13 @@ work=$(mktemp -d)
 xvfb_pid=
 pulse_pid=
 recorder=
+stamper=
 running=
 stop() { [ -z "$1" ] || { kill "$1" 2>/dev/null; wait "$1" 2>/dev/null; } || true; }
 cleanup() {
   stop "$running"
   stop "$recorder"
+  stop "$stamper"
   stop "$pulse_pid"
   stop "$xvfb_pid"
   rm -rf "$work"
@@ -78,7 +92,11 @@ measure() {
   start_xvfb 401 440
   start_pulse "$name"
   if [ -n "$record" ] && [ "$name" = mirax ]; then
-    parec -d null.monitor --file-format=wav --rate=48000 --channels=2 "$record" &
+    # parec's samples go through a reader that notes when they arrive.
+    mkfifo "$work/pcm"
+    "$python" "$root/scripts/lib/sink_sync.py" stamp "$record" 48000 <"$work/pcm" &
+    stamper=$!
+    parec -d null.monitor --raw --format=s16le --rate=48000 --channels=2 --latency-msec=5 >"$work/pcm" &
     recorder=$!
     export MIRAX_PACING_LOG=$record.pacing
   fi
@@ -91,7 +109,8 @@ measure() {
   if [ -n "$recorder" ]; then
     for _ in $(seq 20); do pactl list sink-inputs; sleep 0.1; done |
       awk '/Buffer Latency:/ { b += $3; n++ } /Sink Latency:/ { k += $3 }
-           END { if (n) printf "server latency for the stream: buffer %.1f ms, sink %.1f ms (mean of %d)\n", b / n / 1000, k / n / 1000, n }'
+           END { if (n) printf "server latency for the stream: buffer %.1f ms, sink %.1f ms (mean of %d)\n", b / n / 1000, k / n / 1000, n }' |
+      tee "$work/latency"
   fi
   sleep $((seconds - seconds / 2))
   kill -0 "$running" 2>/dev/null || { cat "$work/$name.err" >&2; echo "measure-cpu-pulse: $name ended early" >&2; exit 1; }
@@ -109,6 +128,7 @@ measure() {
   running=
   unset MIRAX_PACING_LOG
   stop "$recorder"; recorder=
+  [ -z "$stamper" ] || { wait "$stamper" || true; stamper=; }
   stop "$pulse_pid"; pulse_pid=
   stop "$xvfb_pid"; xvfb_pid=
   eval "${name}_cpu=$cpu ${name}_server=$server ${name}_x=$x"
@@ -116,7 +136,10 @@ measure() {
 
 measure mirax pulseaudio "$mirax"
 if [ -n "$record" ]; then
-  echo "recorded mirax's sink into $record, its pacing log into $record.pacing"
+  echo "recorded mirax's sink into $record (its reads' times in $record.reads), its pacing log into $record.pacing"
+  "$capture" --frames $((seconds * 71 + 140)) --wav "$work/capture.wav" --rate 48000 >/dev/null
+  sink_ms=$(awk '{ print $10 }' "$work/latency" 2>/dev/null || true)
+  "$python" "$root/scripts/lib/sink_sync.py" match "$record" "$work/capture.wav" "$record.pacing" ${sink_ms:+"$sink_ms"}
   exit 0
 fi
 

@@ -27,6 +27,7 @@
 #include "apps/player/key_queue.h"
 #include "apps/player/pacing_log.h"
 #include "apps/player/terminal_colour.h"
+#include "intro/core/hardware.h"
 #include "intro/core/services.h"
 #include "intro/intro.h"
 #include "pc/observer_tee.h"
@@ -125,6 +126,10 @@ int run_player() {
         bool presented = false;
         if (mailbox.take(frame)) {
             presented = display.show(frame.pixels.data(), frame.dac.data());
+            if (presented) {
+                const uint64_t made = frame0.load() + frame_start(frame.frame, host_ticks_per_second());
+                stats.shown.add(int64_t(host_ticks() - made));
+            }
             if (!stats.settled && frame.frame >= AUDIO_SETTLED_FRAME) {
                 stats.settled = true;
                 stats.late_audio_before_settled = audio.lateness().writes;
@@ -135,6 +140,7 @@ int run_player() {
         if (presented && stats.presents++ == 0) stats.first_present = host_ticks();
     }
     intro_thread.join();
+    stats.frame0_at_end = frame0.load();
     stats.fullscreen_toggles = display.fullscreen_toggles();
     pc.set_observer(nullptr);
     LiveAudio::Lateness late_audio = audio.lateness();

@@ -44,6 +44,14 @@ void write_pacing_log(const char* path, const PacingStats& stats, const LiveAudi
     line("audio_rate_hz %u\naudio_latency_ms %.1f\n", audio_rate_hz, audio_latency_ms);
     line("picture_delay_frames %u\npicture_delay_ms %.1f\n", stats.picture_delay_frames,
          1000.0 * stats.picture_delay_frames * FRAME_RATE_DENOMINATOR / FRAME_RATE_NUMERATOR);
+    // The host clock's own reading (CLOCK_MONOTONIC), to set beside other
+    // programs' times of the same run.
+    line("frame0_monotonic_ns %llu\n", static_cast<unsigned long long>(stats.frame0_at_end));
+    if (stats.shown.count) {
+        line("picture_after_frame_ms_mean %.2f\npicture_after_frame_ms_min %.2f\npicture_after_frame_ms_max %.2f\n",
+             1000.0 * double(stats.shown.sum_ticks) / double(stats.shown.count) / tps,
+             1000.0 * double(stats.shown.least_ticks) / tps, 1000.0 * double(stats.shown.most_ticks) / tps);
+    }
     line("late_audio_writes %llu\n", static_cast<unsigned long long>(late_audio.writes));
     line("late_audio_writes_after_2s %llu\n",
          static_cast<unsigned long long>(late_audio.writes - stats.late_audio_before_settled));

@@ -11,6 +11,22 @@
 
 namespace mirax {
 
+// How long after each intro frame began (on the frame clock) the window
+// presented it, as running figures in the counter's ticks.
+struct PictureLag {
+    uint64_t count = 0;
+    int64_t sum_ticks = 0;
+    int64_t least_ticks = 0;
+    int64_t most_ticks = 0;
+
+    void add(int64_t ticks) {
+        least_ticks = count == 0 || ticks < least_ticks ? ticks : least_ticks;
+        most_ticks = count == 0 || ticks > most_ticks ? ticks : most_ticks;
+        sum_ticks += ticks;
+        ++count;
+    }
+};
+
 struct PacingStats {
     explicit PacingStats(uint64_t ticks_per_second) : frames(ticks_per_second) {}
 
@@ -22,6 +38,8 @@ struct PacingStats {
     uint64_t presents = 0;
     uint64_t fullscreen_toggles = 0;
     uint32_t picture_delay_frames = 0;  // the picture behind the intro, for the sound
+    uint64_t frame0_at_end = 0;         // when frame 0 began, as the schedule last had it
+    PictureLag shown;                   // from each frame's beginning to its present
     std::string renderer;
     // Late audio writes counted once the device has settled (2 s in): a
     // sound server may hold the first buffers back while it starts.

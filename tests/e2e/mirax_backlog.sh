@@ -134,6 +134,20 @@ run_with_keys hold hold_alt_enter
 toggles=$(figure "$log" fullscreen_toggles)
 [ "$status" = 0 ] && [ "$toggles" = 1 ] && pass "Alt+Enter held ${HOLD_S} s: one toggle" ||
   fail "Alt+Enter held ${HOLD_S} s: status $status, ${toggles:-no} toggles; stderr: $(head -3 "$work/hold.err")"
+# No frame reaches the window before its sound is due: each is presented
+# the picture's delay or more after it began (on one schedule: a restart
+# moves frame 0).
+delay_ms=$(figure "$log" picture_delay_ms)
+shown_ms=$(figure "$log" picture_after_frame_ms_min)
+said="picture delay ${delay_ms:-?} ms, frames presented ${shown_ms:-?} to $(figure "$log" picture_after_frame_ms_max) ms after they began"
+if [ "$(figure "$log" schedule_restarts)" != 0 ]; then
+  pass "picture delay: not checked, the schedule restarted (a loaded machine)"
+elif [ -n "$shown_ms" ] && [ -n "$delay_ms" ] && [ -n "$(figure "$log" frame0_monotonic_ns)" ] &&
+     awk -v s="$shown_ms" -v d="$delay_ms" 'BEGIN { exit !(s >= d - 0.1) }'; then
+  pass "$said"
+else
+  fail "$said"
+fi
 
 # 120 presses at once and Esc. Each toggle holds the window's thread while
 # the server resizes the window, so how many presses one pass finds waiting
