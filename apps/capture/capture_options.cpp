@@ -191,7 +191,7 @@ std::string output_path(const char* option, const char* v, std::string& into) {
 // output: a second one would silently win), and what it does with its
 // value; the action returns "" or the error. `choices`, where the value is
 // one of a list, names them for the message.
-struct OptionSpec {
+struct OptionEntry {
     const char* name;
     const char* short_name;
     const char* needs;
@@ -200,7 +200,7 @@ struct OptionSpec {
     std::string (*choices)() = nullptr;
 };
 
-const OptionSpec OPTIONS[] = {
+const OptionEntry OPTIONS[] = {
     {"--help", "-h", nullptr, false,
      [](Parse& p, const char*) {
          p.options.help = true;
@@ -321,9 +321,9 @@ const OptionSpec OPTIONS[] = {
      }},
 };
 
-const OptionSpec* find_option(const std::string& arg) {
-    for (const OptionSpec& spec : OPTIONS) {
-        if (arg == spec.name || (spec.short_name && arg == spec.short_name)) return &spec;
+const OptionEntry* find_option(const std::string& arg) {
+    for (const OptionEntry& entry : OPTIONS) {
+        if (arg == entry.name || (entry.short_name && arg == entry.short_name)) return &entry;
     }
     return nullptr;
 }
@@ -334,27 +334,27 @@ std::string capture_version() { return std::string("mirax-capture ") + MIRAX_VER
 
 std::string parse_capture_options(int argc, char** argv, CaptureOptions& options) {
     Parse p{options};
-    std::vector<const OptionSpec*> given;
+    std::vector<const OptionEntry*> given;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const OptionSpec* spec = find_option(arg);
-        if (!spec) {
+        const OptionEntry* entry = find_option(arg);
+        if (!entry) {
             if (arg.size() > 1 && arg[0] == '-') return "unknown option '" + arg + "'";
             return "unexpected argument '" + arg + "' (every value follows its option)";
         }
-        if (spec->once && std::find(given.begin(), given.end(), spec) != given.end()) {
-            return std::string(spec->name) + " given twice (one file each)";
+        if (entry->once && std::find(given.begin(), given.end(), entry) != given.end()) {
+            return std::string(entry->name) + " given twice (one file each)";
         }
-        given.push_back(spec);
+        given.push_back(entry);
         const char* value = "";
-        if (spec->needs) {
+        if (entry->needs) {
             if (i + 1 >= argc) {
-                std::string error = std::string(spec->name) + " needs " + spec->needs;
-                return spec->choices ? error + " (" + spec->choices() + ")" : error;
+                std::string error = std::string(entry->name) + " needs " + entry->needs;
+                return entry->choices ? error + " (" + entry->choices() + ")" : error;
             }
             value = argv[++i];
         }
-        std::string error = spec->apply(p, value);
+        std::string error = entry->apply(p, value);
         if (!error.empty()) return error;
     }
     options.last_frame = (p.esc_at != 0 && p.esc_at < p.frames) ? p.esc_at : p.frames;
