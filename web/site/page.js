@@ -64,8 +64,22 @@ let firstWrites = null;
 let resumeLooks = 0;
 // An animation frame is asked for tick().
 let tickAsked = false;
-// [performance.now() ms, frame] when the shown frame changed.
-const timing = [];
+// When the shown frame changed (performance.now() ms) and to which frame,
+// the last TIMING_ENTRIES of them, in a ring that allocates nothing as the
+// intro plays: an array a frame, kept this long, would outlive the
+// engine's young generation and pile up as old garbage for hours.
+const timingTimes = new Float64Array(TIMING_ENTRIES);
+const timingFrames = new Int32Array(TIMING_ENTRIES);
+let timingCount = 0;
+
+// The ring's entries, oldest first, as [ms, frame] pairs.
+function timingEntries() {
+  const n = Math.min(timingCount, TIMING_ENTRIES);
+  return Array.from({ length: n }, (_, i) => {
+    const at = (timingCount - n + i) % TIMING_ENTRIES;
+    return [timingTimes[at], timingFrames[at]];
+  });
+}
 
 // Whether an intro plays, paused or not (what the controls and keys act on).
 const playing = () => state === 'running' || state === 'paused';
@@ -107,8 +121,9 @@ function showFrame(frame, now = performance.now()) {
   if (!pointer) return;
   picture.show(intro.HEAPU8, pointer, intro._web_frame_width(), intro._web_frame_height());
   shownFrame = frame;
-  if (timing.length === TIMING_ENTRIES) timing.shift();
-  timing.push([now, frame]);
+  timingTimes[timingCount % TIMING_ENTRIES] = now;
+  timingFrames[timingCount % TIMING_ENTRIES] = frame;
+  ++timingCount;
 }
 
 // At every retrace: may the next frame start now?
@@ -457,7 +472,7 @@ window.mirax = {
   // The audio clock against the page's clock: [performance.now() ms,
   // AudioContext.currentTime s].
   clock: () => (live ? live.clock() : null),
-  timing: () => timing.slice(),
+  timing: timingEntries,
   writes: () => check.writes(),
   soundModule: () => WebAssembly.compileStreaming(fetch('sound.wasm')),
   workletStats: () => (live ? live.stats() : Promise.resolve(null)),
