@@ -23,12 +23,18 @@
 # and the growth an hour over the second half. The RSS also counts the
 # pages of the program and its libraries, which the system drops under
 # memory pressure elsewhere and reads back: it can fall by half at once.
+# Firefox also saves its memory reports (what about:memory shows) after
+# MEMORY_REPORT_AFTER_S and at the end, into OUT/firefox-memory-first.json.gz
+# and -last.json.gz, and --report prints which of its reporters grew
+# between them in each web content process (scripts/lib/memory_report_growth.py).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 minutes=150
 # How often memory is sampled.
 SAMPLE_S=60
-ENGINES=(chromium firefox)
+ENGINES=(chromium firefox)  # firefox second: ended[1] below
+# When Firefox saves its first memory report; the last is saved at the end.
+MEMORY_REPORT_AFTER_S=600
 
 report() {
   local out=$1 engine times n column
@@ -58,6 +64,10 @@ report() {
         printf "  %d samples over %.1f minutes\n", n, (e - a) / 60
       }' "$out/rss-$engine.tsv"
     done
+    if [ "$engine" = firefox ] && [ -f "$out/firefox-memory-first.json.gz" ] && [ -f "$out/firefox-memory-last.json.gz" ]; then
+      echo "firefox, the memory reporters that grew most from the first memory report to the last:"
+      python3 "$root/scripts/lib/memory_report_growth.py" "$out/firefox-memory-first.json.gz" "$out/firefox-memory-last.json.gz" | sed 's/^/  /'
+    fi
     [ -f "$out/frames-$engine" ] && awk 'NR == 1 { t0 = $1; f0 = $2 } { t1 = $1; f1 = $2 }
       END { if (t1 > t0) printf "  frames: %.3f a second over the run\n", (f1 - f0) * 1000 / (t1 - t0) }' "$out/frames-$engine"
   done
@@ -100,7 +110,9 @@ for engine in "${ENGINES[@]}"; do
   servers+=("$xvfb_pid")
   : >"$out/rss-$engine.tsv"
   rm -f "$out/frames-$engine"
-  (cd "$root/web/tests" && MIRAX_POLL_MS=$poll_ms exec node measure_page.mjs "$engine" "$site" "$seconds" "$work/$engine.pid" \
+  # Firefox's memory reports go to its TMPDIR, with its profile.
+  mkdir -p "$work/tmp-$engine"
+  (cd "$root/web/tests" && TMPDIR=$work/tmp-$engine MIRAX_FIREFOX_MEMORY_REPORTS=1 MIRAX_POLL_MS=$poll_ms exec node measure_page.mjs "$engine" "$site" "$seconds" "$work/$engine.pid" \
     "$out/frames-$engine" 960 720 1) >"$out/page-$engine.out" 2>"$out/page-$engine.err" &
   pids+=($!)
 done
@@ -131,10 +143,28 @@ sample() {
         print t, p, $1, kind, own }'
     done >>"$out/rss-$engine.tsv"
 }
+# memory_report NAME: has Firefox save its memory reports, and keeps them
+# as OUT/firefox-memory-NAME.json.gz. A Firefox that does not answer within
+# a minute is noted and the run goes on.
+memory_report() {
+  local dir=$work/tmp-firefox saved
+  [ -p "$dir/debug_info_trigger" ] || { echo "longrun-web: Firefox offers no memory reports" >&2; return 0; }
+  rm -f "$dir"/unified-memory-report-*.json.gz
+  timeout 10 sh -c 'echo "memory report" >"$1"' sh "$dir/debug_info_trigger" || true
+  for _ in $(seq 600); do
+    for saved in "$dir"/unified-memory-report-*.json.gz; do
+      [ ! -e "$saved" ] || { mv "$saved" "$out/firefox-memory-$1.json.gz"; return 0; }
+    done
+    sleep 0.1
+  done
+  echo "longrun-web: Firefox saved no memory report ($1)" >&2
+}
 # A page that ends early is reported, and the other goes on.
 status=0
 ended=()
-end=$(($(date +%s) + seconds))
+begun=$(date +%s)
+end=$((begun + seconds))
+first_report=""
 while [ "$(date +%s)" -lt "$end" ]; do
   for i in "${!ENGINES[@]}"; do
     engine=${ENGINES[$i]}
@@ -148,6 +178,14 @@ while [ "$(date +%s)" -lt "$end" ]; do
     fi
     sample "$engine"
   done
+  if [ -z "$first_report" ] && [ -z "${ended[1]:-}" ] && [ $(($(date +%s) - begun)) -ge "$MEMORY_REPORT_AFTER_S" ]; then
+    memory_report first
+    first_report=1
+  fi
+  # The last report while the page still plays.
+  if [ -n "$first_report" ] && [ -z "${ended[1]:-}" ] && [ $(($(date +%s) + SAMPLE_S)) -ge "$end" ]; then
+    memory_report last
+  fi
   [ ${#ended[@]} -lt ${#ENGINES[@]} ] || break
   sleep "$SAMPLE_S"
 done

@@ -174,7 +174,7 @@ const FIREFOX_PREFS = {
   'media.autoplay.block-webaudio': false,
 };
 
-async function launchFirefox({ headless, extraArgs, sound }) {
+async function launchFirefox({ headless, extraArgs, sound, firefoxPrefs }) {
   const soundServer = sound ? await startSoundServer() : null;
   try {
     const browser = await puppeteer.launch({
@@ -186,7 +186,7 @@ async function launchFirefox({ headless, extraArgs, sound }) {
       // A driver call that Firefox leaves unanswered fails in a minute, not
       // after puppeteer's three.
       protocolTimeout: TIMEOUTS.protocol_ms,
-      extraPrefsFirefox: FIREFOX_PREFS,
+      extraPrefsFirefox: { ...FIREFOX_PREFS, ...firefoxPrefs },
       // MIRAX_BROWSER_OUTPUT=1 shows what the browser says on its stderr.
       dumpio: Boolean(process.env.MIRAX_BROWSER_OUTPUT),
       env: { ...process.env, ...(soundServer ? { PULSE_SERVER: soundServer.address } : NO_SOUND_SERVER) },
@@ -207,9 +207,10 @@ function SAY_ERRORS_AS_TEXT() {
 // added to the browser's switches; with `sound` false the browser finds no
 // sound server at all. `liveSound` says whether an AudioContext can run:
 // false only for Firefox without pulseaudio (or without sound).
-export async function launch({ headless = true, extraArgs = [], engine = ENGINE, sound = true } = {}) {
+// `firefoxPrefs` are added to Firefox's preferences.
+export async function launch({ headless = true, extraArgs = [], engine = ENGINE, sound = true, firefoxPrefs = {} } = {}) {
   const { browser, profile, soundServer } =
-    await (engine === 'firefox' ? launchFirefox : launchChromium)({ headless, extraArgs, sound });
+    await (engine === 'firefox' ? launchFirefox : launchChromium)({ headless, extraArgs, sound, firefoxPrefs });
   const child = browser.process();
   const errors = [];
   return {

@@ -33,6 +33,10 @@ const windowSize = emulated
 const browser = await launch({
   engine,
   headless: false,
+  // Firefox writes its memory reports (what about:memory shows) into its
+  // TMPDIR whenever "memory report" is written into
+  // TMPDIR/debug_info_trigger (scripts/longrun-web.sh).
+  firefoxPrefs: process.env.MIRAX_FIREFOX_MEMORY_REPORTS ? { 'memory_info_dumper.watch_fifo.enabled': true } : {},
   extraArgs: engine === 'firefox'
     ? [`--width=${windowSize[0]}`, `--height=${windowSize[1] + 120}`]
     : [`--window-size=${windowSize[0]},${windowSize[1]}`, '--window-position=0,0',
