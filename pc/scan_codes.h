@@ -7,6 +7,8 @@
 namespace mirax {
 
 constexpr uint8_t SCAN_BREAK_BIT = 0x80;  // set in the code sent on release
+// Left and right Alt give the same make code in set 1.
+constexpr uint8_t ALT_MAKE_CODE = 0x38;
 
 // The set-1 make code for a USB HID usage id (SDL scancodes use the same
 // numbers), or 0 when the key has no one-byte set-1 code.

@@ -92,17 +92,9 @@ out=$(cd "$2" && pwd)
 [ -d "$root/web/tests/node_modules/puppeteer-core" ] ||
   { echo "longrun-web: run scripts/install-deps.sh (node packages of web/tests)" >&2; exit 1; }
 source "$root/scripts/lib/work_account.sh"
+source "$root/scripts/lib/started_processes.sh"
 
-work=$(mktemp -d)
-pids=()
-servers=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  for pid in "${servers[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+begin_work
 source "$root/tests/e2e/lib/xvfb.sh"
 seconds=$((minutes * 60))
 for engine in "${ENGINES[@]}"; do

@@ -66,6 +66,7 @@ steady_from=5
 [ "$seconds" -gt $((steady_from + 5)) ] || { echo "measure-web-cpu: SECONDS must be over $((steady_from + 5))" >&2; exit 2; }
 source "$root/scripts/lib/built_programs.sh"
 source "$root/scripts/lib/work_account.sh"
+source "$root/scripts/lib/started_processes.sh"
 find_built_programs measure-web-cpu "$build"
 [ -f "$site/index.html" ] || { echo "measure-web-cpu: no site in $site (scripts/build-web.sh $site)" >&2; exit 1; }
 [ -d "$root/web/tests/node_modules/puppeteer-core" ] ||
@@ -74,16 +75,7 @@ for tool in Xvfb dosbox node xdotool; do
   command -v "$tool" >/dev/null || { echo "measure-web-cpu: $tool is missing" >&2; exit 1; }
 done
 
-work=$(mktemp -d)
-pids=()
-servers=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  for pid in "${servers[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+begin_work
 die() { echo "measure-web-cpu: $*" >&2; exit 1; }
 # One X server for each program, on the window tests' private displays:
 # the page's has room for the browser's tab strip and toolbar above the

@@ -72,13 +72,13 @@ TEST(KeyboardQueue, ClearingLetsTheNextKeyInAtOnce) {
 TEST(KeyboardQueue, OnlyTheLastCodeStillWaitingIsTakenBack) {
     Pc pc;
     KeyboardQueue keys;
-    keys.push(0x38);
-    EXPECT_TRUE(keys.take_back(0x38));
+    keys.push(ALT_MAKE_CODE);
+    EXPECT_TRUE(keys.take_back(ALT_MAKE_CODE));
     EXPECT_EQ(keys.waiting(), 0u);
-    keys.push(0x38);
+    keys.push(ALT_MAKE_CODE);
     keys.push(0x1E);
-    EXPECT_FALSE(keys.take_back(0x38)) << "behind another code";
-    EXPECT_EQ(frame(keys, pc), 0x38);
+    EXPECT_FALSE(keys.take_back(ALT_MAKE_CODE)) << "behind another code";
+    EXPECT_EQ(frame(keys, pc), ALT_MAKE_CODE);
     EXPECT_EQ(frame(keys, pc), 0x1E);
     EXPECT_FALSE(keys.take_back(0x1E)) << "already in the port";
 }

@@ -69,8 +69,6 @@ public:
     void chord_taken() override { alt_taken_ = alt_taken_ || keys_.take_back(ALT_MAKE_CODE); }
 
 private:
-    // Left and right Alt give the same code in scan code set 1.
-    static constexpr uint8_t ALT_MAKE_CODE = 0x38;
     KeyQueue& keys_;
     bool alt_taken_ = false;
 };

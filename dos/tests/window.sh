@@ -7,27 +7,22 @@ set -euo pipefail
 BUILD_DIR=$1
 source "$(dirname "$0")/dosbox.bash"
 require_dosbox
-for tool in Xvfb xdotool; do
+for tool in Xvfb xdotool import identify timeout; do
   command -v $tool >/dev/null || { echo "SKIPPED: $tool is not installed"; exit 77; }
 done
 
-display=""
-for n in $(seq 160 199); do  # apart from the other window tests
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=$n; break; fi
-done
-[ -n "$display" ] || { echo "SKIPPED: no free X display number"; exit 77; }
-Xvfb ":$display" -screen 0 800x600x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb_pid=$!
+# A private X server, apart from the other window tests' displays.
+work=$WORK
+source "$(dirname "$0")/../../tests/e2e/lib/xvfb.sh"
+xvfb_pid=""
 dosbox_pid=""
 cleanup() {
-  [ -z "$dosbox_pid" ] || kill "$dosbox_pid" 2>/dev/null || true
-  kill "$xvfb_pid" 2>/dev/null || true
+  [ -z "$dosbox_pid" ] || { kill "$dosbox_pid" 2>/dev/null; wait "$dosbox_pid" 2>/dev/null; } || true
+  [ -z "$xvfb_pid" ] || { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; } || true
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-for _ in $(seq 50); do [ -S "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-kill -0 "$xvfb_pid" 2>/dev/null || { echo "SKIPPED: Xvfb did not start on :$display"; exit 77; }
-export DISPLAY=":$display"
+start_xvfb 160 199 800x600
 
 mkdir "$WORK/c" "$WORK/captures"
 cp "$DOS_EXE" "$WORK/c/mirax.exe"
@@ -35,25 +30,45 @@ stamp "$WORK/c"
 run_and_record "MIRAX.EXE" RC.TXT > "$WORK/c/RUN.BAT"
 dosbox_conf "$WORK/window.conf" auto
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/audio.raw" SDL_DISKAUDIODELAY=23 \
-  dosbox -conf "$WORK/window.conf" -c "mount c $WORK/c" -c "c:" -c "call RUN.BAT" -c exit \
+  timeout -k 5 "$RUN_LIMIT_S" dosbox -conf "$WORK/window.conf" -c "mount c $WORK/c" -c "c:" -c "call RUN.BAT" -c exit \
   >"$WORK/dosbox.log" 2>&1 &
 dosbox_pid=$!
 
+dosbox_ended() { ! kill -0 "$dosbox_pid" 2>/dev/null; }
+# Whether DOSBox's window is there (sets $window) or DOSBox has ended.
+window_or_end() {
+  window=$(xdotool search --name DOSBox 2>/dev/null | head -n 1)
+  [ -n "$window" ] || dosbox_ended
+}
+# Whether the window shows the intro's picture (or DOSBox has ended):
+# DOSBox names the program it runs in its title, and a text screen (the
+# prompt, or the intro's own before it sets mode 13h) shows at most its 16
+# colours, the intro's palette dozens.
+intro_or_end() {
+  local title colours
+  title=$(xdotool getwindowname "$window" 2>/dev/null) || title=""
+  if [[ $title =~ Program:\ *MIRAX ]] && import -window "$window" "$WORK/window.png" 2>/dev/null; then
+    colours=$(identify -format '%k' "$WORK/window.png" 2>/dev/null) || colours=0
+    [ "$colours" -gt 16 ] && return 0
+  fi
+  dosbox_ended
+}
+screenshot_saved() { compgen -G "$WORK/captures/*.png" >/dev/null; }
+
 window=""
-for _ in $(seq 100); do
-  window=$(xdotool search --name DOSBox 2>/dev/null | head -n 1) && [ -n "$window" ] && break
-  sleep 0.1
-done
+wait_for window_or_end || true
 [ -n "$window" ] || { echo "FAIL: no DOSBox window"; exit 1; }
-sleep 4  # the intro is running by now
+wait_for intro_or_end || { echo "FAIL: the window did not show the intro within $WAIT_LIMIT_S s"; exit 1; }
+if [ -e "$WORK/c/RC.TXT" ] || dosbox_ended; then echo "FAIL: the stamped intro ended before Esc"; exit 1; fi
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 xdotool key ctrl+F5
-sleep 0.5
+# Checked below, once DOSBox has ended.
+wait_for screenshot_saved || true
 if [ -e "$WORK/c/RC.TXT" ]; then echo "FAIL: the stamped intro ended before Esc"; exit 1; fi
 xdotool keydown Escape; sleep 0.1; xdotool keyup Escape
 
-for _ in $(seq 150); do kill -0 "$dosbox_pid" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$dosbox_pid" 2>/dev/null; then echo "FAIL: Esc did not end the intro"; exit 1; fi
+wait_for dosbox_ended || { echo "FAIL: Esc did not end the intro within $WAIT_LIMIT_S s"; exit 1; }
+wait "$dosbox_pid" || true
 dosbox_pid=""
 fail=0
 grep -q "RC=0" "$WORK/c/RC.TXT" 2>/dev/null || { echo "FAIL: return code: $(cat "$WORK/c/RC.TXT" 2>/dev/null || echo missing)"; fail=1; }
