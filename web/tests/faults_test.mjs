@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { ENGINE, TIMEOUTS, startPage, waitRunning, withPage } from './browser.mjs';
+import { ENGINE, TIMEOUTS, skipIf, soundServerProgram, startPage, waitRunning, withPage } from './browser.mjs';
 import { serveFaulty } from './faulty_server.mjs';
 
 const firefox = ENGINE === 'firefox';
@@ -304,7 +304,8 @@ const SOUND_SERVERS = [
 
 for (const { sound, what, notice, plays } of SOUND_SERVERS) {
   test(`with ${what}, the intro plays at its own rate ${plays ? 'with its sound' : 'without sound and says so'}, and Esc ends it`,
-    async () => {
+    async (t) => {
+      if (skipIf(t, sound === 'pulse' && !soundServerProgram() && 'pulseaudio is not installed')) return;
       await withPage(async ({ browser, url }) => {
         const page = await browser.open(url);
         await page.waitForSelector('#start:not([hidden])', { timeout: TIMEOUTS.load_ms });

@@ -96,6 +96,9 @@ export function findBrowser(engine = ENGINE) {
   return process.env.MIRAX_CHROMIUM || onPath(['chromium', 'chromium-browser']);
 }
 
+// The private sound server's program, null when pulseaudio is not installed.
+export const soundServerProgram = () => onPath(['pulseaudio']);
+
 // Firefox plays Web Audio only through a sound server: with none, an
 // AudioContext never leaves `suspended` (its graph runs on a stand-in
 // clock, but the context is not told). Chromium has a stand-in output of
@@ -104,7 +107,7 @@ export function findBrowser(engine = ENGINE) {
 // plays it nowhere; so does Chromium where a check asks for a sound server.
 // Returns null when pulseaudio is not installed.
 async function startSoundServer() {
-  const program = onPath(['pulseaudio']);
+  const program = soundServerProgram();
   if (!program) return null;
   const folder = mkdtempSync(join(tmpdir(), 'mirax-web-pulse-'));
   const socket = join(folder, 'native');
