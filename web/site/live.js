@@ -6,7 +6,7 @@
 // a hidden tab also suspend the context. Either way the stream goes on from the very sample where it
 // stopped.
 
-import { GECKO } from './engine.js';
+import { BLINK, GECKO } from './engine.js';
 
 // How long a browser may take to start the sound or the worklet's stream.
 export const AUDIO_START_TIMEOUT_MS = 4000;
@@ -32,6 +32,25 @@ function within(promise, ms, what) {
 // thread last told it.
 const LATENCY_ASKED_SAFELY = !GECKO;
 
+// Whether the browser lists a sound output: false when it lists none, null
+// where it cannot tell. Blink lists one `audiooutput` entry, without
+// asking the visitor, wherever it has a device to play on (a sound server,
+// a sound card), and none where it plays into a stand-in output of its
+// own, whose clock runs as a device's would. Only Blink's list is asked:
+// Gecko lists no output even where it plays through its sound server
+// (there a context that never starts tells instead), and in an engine not
+// known to list its outputs an empty list would silence a working device.
+// Without a secure context there is no list to ask.
+async function soundOutputListed() {
+  if (!BLINK || !navigator.mediaDevices || !navigator.mediaDevices.enumerateDevices) return null;
+  try {
+    const devices = await within(navigator.mediaDevices.enumerateDevices(), AUDIO_START_TIMEOUT_MS, 'no device list');
+    return devices.some((device) => device.kind === 'audiooutput');
+  } catch {
+    return null;
+  }
+}
+
 export function createLive({ soundModule, workletUrl, onFailure }) {
   let audio = null;
   let node = null;
@@ -49,13 +68,24 @@ export function createLive({ soundModule, workletUrl, onFailure }) {
   const holdReplies = new Map();
   let level = 1;
 
+  // The context closed and `error` marked as the browser having no sound
+  // device, for the page to play without sound.
+  function noSoundDevice(error) {
+    audio.close().catch(() => {});
+    audio = null;
+    error.noSoundDevice = true;
+    return error;
+  }
+
   // Starts the sound with the writes of the first frames: resolves once the
-  // stream plays; rejects with an Error that says what did not start.
+  // stream plays; rejects with an Error that says what did not start, and
+  // that has `noSoundDevice` set where the browser has no device to play on.
   async function start(firstWrites) {
     stop();
     if (audio) audio.close().catch(() => {});
     audio = new AudioContext({ latencyHint: 'playback' });
     const running = audio.resume();
+    const outputListed = soundOutputListed();
     await within(audio.audioWorklet.addModule(workletUrl), AUDIO_START_TIMEOUT_MS, 'the sound worklet did not load');
     try {
       await within(running, AUDIO_START_TIMEOUT_MS, 'the browser did not start the sound');
@@ -63,13 +93,12 @@ export function createLive({ soundModule, workletUrl, onFailure }) {
       // After a gesture, a context that never starts has no device to play
       // on (Firefox with no sound server); without one, the browser wants
       // a gesture and a retry under a click may start it.
-      if (navigator.userActivation && navigator.userActivation.hasBeenActive) {
-        audio.close().catch(() => {});
-        audio = null;
-        error.noSoundDevice = true;
-      }
+      if (navigator.userActivation && navigator.userActivation.hasBeenActive) throw noSoundDevice(error);
       throw error;
     }
+    // A context that runs without any output listed plays into the
+    // browser's stand-in for a device (Chromium with no sound server).
+    if ((await outputListed) === false) throw noSoundDevice(new Error('no sound output is listed'));
     streamStart = null;
     heldSeconds = 0;
     holding = false;

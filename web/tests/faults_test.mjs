@@ -1,13 +1,13 @@
 // The page under faults: every file that fails to load, comes back empty,
 // cut short or broken, or never arrives ends in a message that names it and
-// a way to try again; a start that gets no sound says so; a tab hidden at
-// any moment stays paused; a flood of keys cannot delay Esc; the layout
-// follows the pixel ratio; ?frame= takes plain decimal digits only and
-// keeps its memory flat.
+// a way to try again; a start that gets no sound says so, and one with a
+// sound server does not; a tab hidden at any moment stays paused; a flood
+// of keys cannot delay Esc; the layout follows the pixel ratio; ?frame=
+// takes plain decimal digits only and keeps its memory flat.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { ENGINE, TIMEOUTS, startPage, waitRunning, withPage } from './browser.mjs';
+import { ENGINE, TIMEOUTS, skipIf, soundServerProgram, startPage, waitRunning, withPage } from './browser.mjs';
 import { serveFaulty } from './faulty_server.mjs';
 
 const firefox = ENGINE === 'firefox';
@@ -294,23 +294,35 @@ test('?frame=N keeps no register writes past the frames a sound check uses', asy
   });
 });
 
-test('with no sound server at all, the intro plays without sound at its own rate, says so, and Esc ends it', async () => {
-  await withPage(async ({ browser, url }) => {
-    const page = await browser.open(url);
-    await page.waitForSelector('#start:not([hidden])', { timeout: TIMEOUTS.load_ms });
-    await page.click('#start');
-    await waitRunning(page);
-    // Chromium plays into a stand-in output of its own when it finds no
-    // device, so only Firefox's page finds that there is none.
-    const said = await page.$eval('#status-text', (element) => element.textContent);
-    if (firefox) assert.equal(said, 'no sound device: playing without sound');
-    const [fromMs, from] = await page.evaluate(() => [performance.now(), window.mirax.status().shown]);
-    await sleep(2000);
-    const [toMs, to] = await page.evaluate(() => [performance.now(), window.mirax.status().shown]);
-    const rate = ((to - from) * 1000) / (toMs - fromMs);
-    assert.ok(Math.abs(rate / FRAME_RATE_HZ - 1) < 0.05, `${rate.toFixed(2)} frames a second`);
-    await page.keyboard.press('Escape');
-    await page.waitForSelector('#again:not([hidden])');
-    assert.equal((await page.evaluate(() => window.mirax.status())).state, 'exited');
-  }, { launchOptions: { sound: false } });
-});
+// The page with no sound server at all and with one (a private PulseAudio,
+// in Chromium as in Firefox): the notice it shows, if any, and whether the
+// worklet plays.
+const SOUND_SERVERS = [
+  { sound: false, what: 'no sound server at all', notice: 'no sound device: playing without sound', plays: false },
+  { sound: 'pulse', what: 'a sound server', notice: null, plays: true },
+];
+
+for (const { sound, what, notice, plays } of SOUND_SERVERS) {
+  test(`with ${what}, the intro plays at its own rate ${plays ? 'with its sound' : 'without sound and says so'}, and Esc ends it`,
+    async (t) => {
+      if (skipIf(t, sound === 'pulse' && !soundServerProgram() && 'pulseaudio is not installed')) return;
+      await withPage(async ({ browser, url }) => {
+        const page = await browser.open(url);
+        await page.waitForSelector('#start:not([hidden])', { timeout: TIMEOUTS.load_ms });
+        await page.click('#start');
+        await waitRunning(page);
+        const said = await page.evaluate(() => (document.getElementById('message').hidden ? null
+          : document.getElementById('status-text').textContent));
+        assert.equal(said, notice);
+        assert.equal(await page.evaluate(() => window.mirax.workletStats()) !== null, plays, 'the worklet plays');
+        const [fromMs, from] = await page.evaluate(() => [performance.now(), window.mirax.status().shown]);
+        await sleep(2000);
+        const [toMs, to] = await page.evaluate(() => [performance.now(), window.mirax.status().shown]);
+        const rate = ((to - from) * 1000) / (toMs - fromMs);
+        assert.ok(Math.abs(rate / FRAME_RATE_HZ - 1) < 0.05, `${rate.toFixed(2)} frames a second`);
+        await page.keyboard.press('Escape');
+        await page.waitForSelector('#again:not([hidden])');
+        assert.equal((await page.evaluate(() => window.mirax.status())).state, 'exited');
+      }, { launchOptions: { sound } });
+    });
+}

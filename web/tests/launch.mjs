@@ -96,14 +96,18 @@ export function findBrowser(engine = ENGINE) {
   return process.env.MIRAX_CHROMIUM || onPath(['chromium', 'chromium-browser']);
 }
 
+// The private sound server's program, null when pulseaudio is not installed.
+export const soundServerProgram = () => onPath(['pulseaudio']);
+
 // Firefox plays Web Audio only through a sound server: with none, an
 // AudioContext never leaves `suspended` (its graph runs on a stand-in
-// clock, but the context is not told). Headless Chromium has a stand-in
-// output of its own. So Firefox gets a private PulseAudio with one null
-// sink, which takes the sound at real time and plays it nowhere. Returns
-// null when pulseaudio is not installed.
+// clock, but the context is not told). Chromium has a stand-in output of
+// its own (see CHROMIUM_STAND_IN_LISTED). So Firefox gets a private
+// PulseAudio with one null sink, which takes the sound at real time and
+// plays it nowhere; so does Chromium where a check asks for a sound server.
+// Returns null when pulseaudio is not installed.
 async function startSoundServer() {
-  const program = onPath(['pulseaudio']);
+  const program = soundServerProgram();
   if (!program) return null;
   const folder = mkdtempSync(join(tmpdir(), 'mirax-web-pulse-'));
   const socket = join(folder, 'native');
@@ -135,25 +139,43 @@ async function startSoundServer() {
 // Where a check asks for no sound device: no sound server to be found.
 const NO_SOUND_SERVER = { PULSE_SERVER: 'unix:/nonexistent/mirax-no-sound-server' };
 
+// Chromium without a sound server plays into a stand-in output whose clock
+// runs in real time, and lists no sound output, so the page plays without
+// sound. This switch makes it list stand-in devices, a sound output among
+// them (the sound still goes where it went), so that the checks that play
+// the page play it with its sound on that output.
+const CHROMIUM_STAND_IN_LISTED = '--use-fake-device-for-media-stream';
+
 async function launchChromium({ headless, extraArgs, sound }) {
+  const soundServer = sound === 'pulse' ? await startSoundServer() : null;
+  if (sound === 'pulse' && !soundServer) throw new Error('pulseaudio is not installed');
   const profile = mkdtempSync(join(tmpdir(), 'mirax-web-profile-'));
   const args = [
     ...(headless ? ['--headless=new'] : []),
     '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    ...(sound === true ? [CHROMIUM_STAND_IN_LISTED] : []),
     `--user-data-dir=${profile}`, ...extraArgs,
   ];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({
-    executablePath: findBrowser('chromium'),
-    ignoreDefaultArgs: true,
-    args,
-    pipe: true,
-    // The window's own size: open() sets each tab's.
-    defaultViewport: null,
-    ...(sound ? {} : { env: { ...process.env, ...NO_SOUND_SERVER } }),
-  });
-  return { browser, profile, soundServer: null };
+  let soundEnv = sound === false ? NO_SOUND_SERVER : {};
+  if (soundServer) soundEnv = { PULSE_SERVER: soundServer.address };
+  try {
+    const browser = await puppeteer.launch({
+      executablePath: findBrowser('chromium'),
+      ignoreDefaultArgs: true,
+      args,
+      pipe: true,
+      // The window's own size: open() sets each tab's.
+      defaultViewport: null,
+      env: { ...process.env, ...soundEnv },
+    });
+    return { browser, profile, soundServer };
+  } catch (error) {
+    soundServer?.close();
+    rmSync(profile, { recursive: true, force: true });
+    throw error;
+  }
 }
 
 // Quiet: nothing fetched from the network behind the checks' backs.
@@ -176,6 +198,7 @@ const FIREFOX_PREFS = {
 
 async function launchFirefox({ headless, extraArgs, sound, firefoxPrefs }) {
   const soundServer = sound ? await startSoundServer() : null;
+  if (sound === 'pulse' && !soundServer) throw new Error('pulseaudio is not installed');
   try {
     const browser = await puppeteer.launch({
       browser: 'firefox',
@@ -204,10 +227,13 @@ function SAY_ERRORS_AS_TEXT() {
 }
 
 // Headless unless `headless` is false (then on $DISPLAY); `extraArgs` are
-// added to the browser's switches; with `sound` false the browser finds no
-// sound server at all. `liveSound` says whether an AudioContext can run:
-// false only for Firefox without pulseaudio (or without sound).
-// `firefoxPrefs` are added to Firefox's preferences.
+// added to the browser's switches. `sound`: true, the engine's way for the
+// checks that play the page (Firefox a private PulseAudio, Chromium its
+// stand-in output, listed); false, no sound server at all; 'pulse', a
+// private PulseAudio in either engine (an error without pulseaudio).
+// `liveSound` says whether the page plays with its sound: false without
+// sound, and for Firefox without pulseaudio. `firefoxPrefs` are added to
+// Firefox's preferences.
 export async function launch({ headless = true, extraArgs = [], engine = ENGINE, sound = true, firefoxPrefs = {} } = {}) {
   const { browser, profile, soundServer } =
     await (engine === 'firefox' ? launchFirefox : launchChromium)({ headless, extraArgs, sound, firefoxPrefs });
@@ -221,7 +247,7 @@ export async function launch({ headless = true, extraArgs = [], engine = ENGINE,
     // Chromium's profile folder (every process of it is started with it);
     // null for Firefox, whose profile puppeteer keeps.
     profile,
-    liveSound: engine === 'chromium' || soundServer !== null,
+    liveSound: sound !== false && (engine === 'chromium' || soundServer !== null),
     // A new tab of `width` x `height` CSS pixels at `deviceScaleFactor`
     // (and puppeteer's other viewport fields, such as hasTouch) that records
     // its console errors and uncaught errors. Its waits without a timeout of
