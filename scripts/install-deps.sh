@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 packages=(
   cmake g++ make ninja-build pkg-config dpkg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libasound2-dev libx11-dev libpng-dev libadplug-dev libsndfile1-dev
+  libsdl2-dev libasound2-dev libpulse-dev libx11-dev libpng-dev libadplug-dev libsndfile1-dev
   xvfb xdotool imagemagick x11-apps procps
   adplay sox dosbox mtools clang clang-format ffmpeg
   console-setup-linux
