@@ -3,8 +3,8 @@
 #include <SDL.h>
 
 #include <chrono>
-#include <iterator>
 #include <cstdio>
+#include <iterator>
 
 #include "sdl/server_latency.h"
 #include "sdl/sound_library_messages.h"
