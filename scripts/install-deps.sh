@@ -38,11 +38,12 @@ esac
 
 # What the configure requires (pkg-config with adplug and sndfile, libpng,
 # the compiler; SDL2 for mirax, X11 and alsa for its window guard and quiet
-# sound library, the console font and zlib for the text screens' PNGs) and
-# what the build runs (make, gzip, date and dd, which every system has).
+# sound library, libpulse for the sound server's latency, the console font
+# and zlib for the text screens' PNGs) and what the build runs (make,
+# gzip, date and dd, which every system has).
 run_packages=(
   cmake g++ make pkg-config
-  libsdl2-dev libasound2-dev libx11-dev libpng-dev zlib1g-dev libadplug-dev libsndfile1-dev
+  libsdl2-dev libasound2-dev libpulse-dev libx11-dev libpng-dev zlib1g-dev libadplug-dev libsndfile1-dev
   console-setup-linux
 )
 packages=("${run_packages[@]}")

@@ -57,31 +57,8 @@ cleanup() {
 }
 trap cleanup EXIT
 source "$root/tests/e2e/lib/xvfb.sh"
+source "$root/tests/e2e/lib/pulse.sh"
 unset SDL_AUDIODRIVER
-
-# start_pulse NAME: a PulseAudio of its own on a socket in $work/NAME, with
-# a null sink as its default; sets pulse_pid and PULSE_SERVER.
-start_pulse() {
-  local dir=$work/$1
-  mkdir -p "$dir/runtime" "$dir/state"
-  cat >"$dir/server.pa" <<PA
-load-module module-null-sink sink_name=null rate=48000 channels=2
-load-module module-native-protocol-unix socket=$dir/socket auth-anonymous=1
-set-default-sink null
-PA
-  PULSE_RUNTIME_PATH=$dir/runtime PULSE_STATE_PATH=$dir/state HOME=$dir \
-    pulseaudio -n -F "$dir/server.pa" --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
-    --disallow-exit --log-target=file:"$dir/pulse.log" >/dev/null 2>&1 &
-  pulse_pid=$!
-  export PULSE_SERVER=unix:$dir/socket
-  for _ in $(seq 100); do
-    pactl info >/dev/null 2>&1 && return 0
-    kill -0 "$pulse_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  echo "measure-cpu-pulse: PulseAudio did not start: $(tail -3 "$dir/pulse.log")" >&2
-  exit 1
-}
 
 # measure NAME AUDIODRIVER COMMAND...: runs COMMAND for $seconds from its
 # start on its own X server and sound server, reads the accounts of both
@@ -90,7 +67,7 @@ measure() {
   local name=$1 driver=$2 streams cpu server x window
   shift 2
   start_xvfb 401 440
-  start_pulse "$name"
+  start_pulse "$work/$name" || { echo "measure-cpu-pulse: PulseAudio did not start: $pulse_failure" >&2; exit 1; }
   if [ -n "$record" ] && [ "$name" = mirax ]; then
     # parec's samples go through a reader that notes when they arrive.
     mkfifo "$work/pcm"
@@ -137,7 +114,11 @@ measure() {
 measure mirax pulseaudio "$mirax"
 if [ -n "$record" ]; then
   echo "recorded mirax's sink into $record (its reads' times in $record.reads), its pacing log into $record.pacing"
-  "$capture" --frames $((seconds * 71 + 140)) --wav "$work/capture.wav" --rate 48000 >/dev/null
+  # The frames the window ran (the intro may begin a while after the
+  # program, once the sound's latency is known): a capture that runs past
+  # the recording would fit its last windows to the tune's repeats.
+  frames=$(awk '$1 == "frames" { print $2 }' "$record.pacing" 2>/dev/null || true)
+  "$capture" --frames "${frames:-$((seconds * 71 + 140))}" --wav "$work/capture.wav" --rate 48000 >/dev/null
   sink_ms=$(awk '{ print $10 }' "$work/latency" 2>/dev/null || true)
   "$python" "$root/scripts/lib/sink_sync.py" match "$record" "$work/capture.wav" "$record.pacing" ${sink_ms:+"$sink_ms"}
   exit 0

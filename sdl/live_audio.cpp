@@ -2,8 +2,11 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdio>
+#include <iterator>
 
+#include "sdl/server_latency.h"
 #include "sdl/sound_library_messages.h"
 
 namespace mirax {
@@ -17,6 +20,15 @@ constexpr int REQUESTED_RATE_HZ = 48000;
 // long (PictureDelay).
 constexpr uint16_t REQUESTED_BUFFER_SAMPLES = 4096;
 constexpr uint32_t LEAD_MARGIN_MS = 3;  // the intro's work in a frame, and jitter
+// A sound server's answers come at once; one that takes longer is not
+// waited for.
+constexpr uint32_t SERVER_TIMEOUT_MS = 200;
+// The server's latency is read every 10.6 ms on average, a few times in each
+// sawtooth of its sink, at uneven intervals so that the readings do not
+// keep to one phase of a sawtooth of 10 or 20 ms.
+constexpr uint32_t READING_INTERVALS_MS[] = {5, 7, 11, 13, 17};
+// A server that does not list this process's stream soon will not.
+constexpr uint32_t FIND_STREAM_LIMIT_MS = 500;
 
 void say_silent(const char* what) {
     std::fprintf(stderr, "mirax: %s (%s); running without sound\n", what, SDL_GetError());
@@ -78,7 +90,37 @@ LiveAudio::Lateness LiveAudio::lateness() {
     return late;
 }
 
-double LiveAudio::latency_ms() const { return rate_hz_ ? 1000.0 * (buffer_samples_ + lead_samples_) / rate_hz_ : 0.0; }
+StreamLatency LiveAudio::settle_latency() {
+    StreamLatency latency(rate_hz_, buffer_samples_, lead_samples_);
+    if (device_ == 0) return latency;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point limit = start + std::chrono::milliseconds(SETTLE_LIMIT_MS);
+    const Clock::time_point find_limit = start + std::chrono::milliseconds(FIND_STREAM_LIMIT_MS);
+    std::unique_ptr<ServerLatency> server = connect_server_latency(SDL_GetCurrentAudioDriver(), SERVER_TIMEOUT_MS);
+    bool found = false;
+    for (size_t reading_index = 0; server; ++reading_index) {
+        const Clock::time_point now = Clock::now();
+        if (now >= limit || (!found && now >= find_limit)) break;
+        ServerLatencyReading reading;
+        if (server->read(reading, SERVER_TIMEOUT_MS)) {
+            found = true;
+            const auto at_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+            latency.add_reading(uint64_t(at_ns), reading.stream_us + reading.sink_us);
+            if (latency.settled()) break;
+        }
+        SDL_Delay(READING_INTERVALS_MS[reading_index % std::size(READING_INTERVALS_MS)]);
+    }
+    return latency;
+}
+
+void LiveAudio::restart_schedule() {
+    if (device_ == 0) return;
+    auto fresh = std::make_unique<LiveSchedule>(rate_hz_, lead_samples_);
+    SDL_LockAudioDevice(device_);
+    schedule_.swap(fresh);
+    SDL_UnlockAudioDevice(device_);
+}
 
 void LiveAudio::callback(void* self, uint8_t* stream, int bytes) {
     auto* audio = static_cast<LiveAudio*>(self);

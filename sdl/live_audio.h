@@ -12,6 +12,7 @@
 #include "pc/virtual_pc.h"
 #include "sound/live_schedule.h"
 #include "sound/opl_chip.h"
+#include "sound/stream_latency.h"
 
 namespace mirax {
 
@@ -48,9 +49,17 @@ public:
         int64_t worst_samples = 0;
     };
     Lateness lateness();
-    // Samples per device buffer plus the schedule's lead, in milliseconds:
-    // how long a write waits before the device is handed its sound.
-    double latency_ms() const;
+    // From a write's frame to its sound at the speaker: with a sound server
+    // that reports it, the lead and what the server holds of the stream,
+    // read until its readings settle (this waits for them, at most
+    // SETTLE_LIMIT_MS: a null sink of PulseAudio first plays out up to 2 s
+    // that it took at the start); otherwise the lead and a device buffer,
+    // at once.
+    static constexpr uint32_t SETTLE_LIMIT_MS = 3000;
+    StreamLatency settle_latency();
+    // Starts the schedule afresh on the clock as it stands, for a frame 0
+    // moved on before the intro's first write.
+    void restart_schedule();
 
 private:
     static void callback(void* self, uint8_t* stream, int bytes);

@@ -99,19 +99,30 @@ int run_player() {
     (void)audio.open(FrameClock{host_ticks, host_ticks_per_second(), &frame0});
     stats.audio_open = host_ticks();
     DisplayWaker waker;
-    // The picture waits for the sound, which reaches the speaker its
-    // latency after the frame that made it.
-    stats.picture_delay_frames = PictureDelay::frames_for(audio.latency_ms());
-    IntroPacer pacer(mailbox, waker, keys, stats, frame0, stats.picture_delay_frames);
-    ObserverTee observers(pacer, audio);
-    pc.set_observer(&observers);
 
     std::atomic<bool> intro_done{false};
     uint8_t code = 0;
     std::thread intro_thread([&] {
         // The frame deadlines are kept to a microsecond.
         host_set_timer_slack(1000);
+        // The picture waits for the sound, which reaches the speaker its
+        // latency after the frame that made it. A sound server's figure is
+        // known once its readings settle, so the intro begins then: frame
+        // 0 and the sound's schedule start together, and the delay is the
+        // same from the first picture to the last.
+        const auto latency = audio.settle_latency();
+        stats.audio_latency_ms = latency.ms();
+        stats.latency_from_server = latency.settled();
+        stats.server_latency_ms = latency.server_ms();
+        stats.picture_delay_frames = PictureDelay::frames_for(latency.ms());
+        frame0 = host_ticks();
+        audio.restart_schedule();
+        stats.intro_start = frame0;
+        IntroPacer pacer(mailbox, waker, keys, stats, frame0, stats.picture_delay_frames);
+        ObserverTee observers(pacer, audio);
+        pc.set_observer(&observers);
         code = intro_main(pc, *intro);
+        pc.set_observer(nullptr);
         intro_done = true;
         waker.wake();
     });
@@ -140,15 +151,13 @@ int run_player() {
     intro_thread.join();
     stats.frame0_at_end = frame0.load();
     stats.fullscreen_toggles = display.fullscreen_toggles();
-    pc.set_observer(nullptr);
     LiveAudio::Lateness late_audio = audio.lateness();
     uint32_t audio_rate = audio.rate_hz();
-    double audio_latency = audio.latency_ms();
     audio.close();
     display.close();
     quit_sdl();
     if (const char* log = std::getenv("MIRAX_PACING_LOG"))
-        write_pacing_log(log, stats, late_audio, audio_rate, audio_latency, host_ticks_per_second());
+        write_pacing_log(log, stats, late_audio, audio_rate, host_ticks_per_second());
 
     // The credits as DOS leaves them, the prompt's line below them. A closed
     // or broken standard output loses them but must not kill the program.

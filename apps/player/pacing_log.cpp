@@ -8,7 +8,7 @@
 namespace mirax {
 
 void write_pacing_log(const char* path, const PacingStats& stats, const LiveAudio::Lateness& late_audio,
-                      uint32_t audio_rate_hz, double audio_latency_ms, uint64_t ticks_per_second) {
+                      uint32_t audio_rate_hz, uint64_t ticks_per_second) {
     std::string text;
     // Appends printf-formatted lines.
     auto line = [&text](const char* format, auto... values) {
@@ -38,10 +38,16 @@ void write_pacing_log(const char* path, const PacingStats& stats, const LiveAudi
          static_cast<unsigned long long>(stats.presents), static_cast<unsigned long long>(stats.fullscreen_toggles));
     line("window_open_ms %.1f\naudio_open_ms %.1f\n", 1000.0 * double(stats.window_open - stats.program_start) / tps,
          1000.0 * double(stats.audio_open - stats.program_start) / tps);
+    if (stats.intro_start)
+        line("intro_start_ms %.1f\n", 1000.0 * double(stats.intro_start - stats.program_start) / tps);
     if (stats.first_present) {
         line("first_picture_ms %.1f\n", 1000.0 * double(stats.first_present - stats.program_start) / tps);
     }
-    line("audio_rate_hz %u\naudio_latency_ms %.1f\n", audio_rate_hz, audio_latency_ms);
+    // Where the latency came from: the sound server's readings, a device
+    // buffer, or no device at all.
+    const char* latency_from = stats.latency_from_server ? "server" : audio_rate_hz ? "buffer" : "none";
+    line("audio_rate_hz %u\naudio_latency_ms %.1f\naudio_latency_from %s\nserver_latency_ms %.1f\n", audio_rate_hz,
+         stats.audio_latency_ms, latency_from, stats.server_latency_ms);
     line("picture_delay_frames %u\npicture_delay_ms %.1f\n", stats.picture_delay_frames,
          1000.0 * stats.picture_delay_frames * FRAME_RATE_DENOMINATOR / FRAME_RATE_NUMERATOR);
     // The host clock's own reading (CLOCK_MONOTONIC), to set beside other

@@ -37,6 +37,12 @@ struct PacingStats {
     uint64_t first_present = 0;
     uint64_t presents = 0;
     uint64_t fullscreen_toggles = 0;
+    uint64_t intro_start = 0;  // frame 0 began, once the sound's latency was known
+    // From a write's frame to its sound at the speaker, and the part of it
+    // that the sound server reported (where none did: a device buffer).
+    double audio_latency_ms = 0;
+    bool latency_from_server = false;
+    double server_latency_ms = 0;
     uint32_t picture_delay_frames = 0;  // the picture behind the intro, for the sound
     uint64_t frame0_at_end = 0;         // when frame 0 began, as the schedule last had it
     PictureLag shown;                   // from each frame's beginning to its present
@@ -52,6 +58,6 @@ constexpr uint32_t AUDIO_SETTLED_FRAME = 140;
 // Writes the figures as "name value" lines to `path`, with the counter's
 // `ticks_per_second`.
 void write_pacing_log(const char* path, const PacingStats& stats, const LiveAudio::Lateness& late_audio,
-                      uint32_t audio_rate_hz, double audio_latency_ms, uint64_t ticks_per_second);
+                      uint32_t audio_rate_hz, uint64_t ticks_per_second);
 
 }  // namespace mirax
