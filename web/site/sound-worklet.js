@@ -85,11 +85,16 @@ class MiraxSound extends AudioWorkletProcessor {
       this.heldFrames += count;
       return true;
     }
+    // Sample by sample, without a view or an iterator a quantum: this runs
+    // hundreds of times a second for as long as the intro plays, and the
+    // worklet's garbage is collected late.
     for (let done = 0; done < count;) {
       if (this.blockAt === this.blockSamples) this.renderBlock();
       const n = Math.min(count - done, this.blockSamples - this.blockAt);
-      const part = this.block.subarray(this.blockAt, this.blockAt + n);
-      for (const channel of channels) channel.set(part, done);
+      for (let c = 0; c < channels.length; ++c) {
+        const channel = channels[c];
+        for (let i = 0; i < n; ++i) channel[done + i] = this.block[this.blockAt + i];
+      }
       this.blockAt += n;
       done += n;
     }
