@@ -62,6 +62,11 @@ export function createLive({ soundModule, workletUrl, onFailure }) {
   let holding = false;
   // While held: the seconds of the stream rendered, once the worklet said.
   let heldStream = null;
+  // Once the last hold is answered: the seconds of the stream heard then.
+  let heldHeard = null;
+  // Going on from an answered hold: {stream: its heldHeard, at: the
+  // performance.now() ms just before the stream went on}.
+  let goingOn = null;
   // The last hold or go-on asked of the worklet.
   let holdSeq = 0;
   // Seq to the function awaiting its answer.
@@ -103,6 +108,8 @@ export function createLive({ soundModule, workletUrl, onFailure }) {
     heldSeconds = 0;
     holding = false;
     heldStream = null;
+    heldHeard = null;
+    goingOn = null;
     holdReplies.clear();
     gain = new GainNode(audio, { gain: level });
     gain.connect(audio.destination);
@@ -161,6 +168,19 @@ export function createLive({ soundModule, workletUrl, onFailure }) {
     return Math.min(time, audio.currentTime);
   }
 
+  // Seconds of the stream heard at `now` (performance.now(), ms). After a
+  // resume, never more than the real time since it went on beyond where
+  // the listener stood at the pause: the stream cannot play faster. The
+  // output timestamp can say more: one from before a suspended context ran
+  // again carries forward over the suspension to the time rendered, a
+  // whole output latency ahead of what is heard, until the audio thread
+  // renews it.
+  function heard(now) {
+    const estimate = heardTime(now) - streamStart - heldSeconds;
+    if (goingOn === null) return estimate;
+    return Math.min(estimate, goingOn.stream + Math.max(0, now - goingOn.at) / 1000);
+  }
+
   // Holds the stream (`on`) or lets it go on; resolves with the worklet's
   // answer, {heldFrames}.
   function hold(on) {
@@ -172,12 +192,14 @@ export function createLive({ soundModule, workletUrl, onFailure }) {
   }
 
   // Holds the stream at once; with `suspendContext` (a hidden tab) the
-  // context stops too. Resolves with the seconds of the stream heard as it
-  // held (its position then, less the output's latency), or null when a
+  // context stops too. Resolves with the seconds of the stream heard by the
+  // worklet's answer (at most where it held), or null when a pause or a
   // resume came first.
   async function pause(suspendContext) {
     if (!node) return null;
     holding = true;
+    heldHeard = null;
+    goingOn = null;
     const answer = hold(true);
     const asked = holdSeq;
     if (suspendContext && audio.state === 'running') audio.suspend();
@@ -186,10 +208,18 @@ export function createLive({ soundModule, workletUrl, onFailure }) {
     setTimeout(() => {
       if (holdSeq === asked && audio && audio.state === 'running') audio.suspend();
     }, SUSPEND_AFTER_MS);
-    const { samples } = await answer;
+    const { samples, heldFrames } = await answer;
     if (holdSeq !== asked) return null;
     heldStream = samples / audio.sampleRate;
-    return heldStream - Math.max(0, audio.currentTime - heardTime(performance.now()));
+    // The stream's last sample before the hold plays at the context time
+    // where it held (every quantum since the start either played or held);
+    // what of it has not been heard yet is ahead of the listener. Not the
+    // context time rendered by now, which runs on in the silence and jumps
+    // a whole device buffer at a time: it put the picture up to a buffer
+    // behind the sound, which then jumped ahead at the resume.
+    const heldContextTime = streamStart + (samples + heldFrames) / audio.sampleRate;
+    heldHeard = heldStream - Math.max(0, heldContextTime - heardTime(performance.now()));
+    return heldHeard;
   }
 
   // Seconds of the stream rendered so far.
@@ -214,6 +244,7 @@ export function createLive({ soundModule, workletUrl, onFailure }) {
     // Until the worklet answers, the time held as it stands now: a pause
     // and a resume may come before that answer.
     if (heldStream !== null) heldSeconds = audio.currentTime - streamStart - heldStream;
+    goingOn = heldHeard === null ? null : { stream: heldHeard, at: performance.now() };
     holding = false;
     heldStream = null;
     const answer = await hold(false);
@@ -264,7 +295,7 @@ export function createLive({ soundModule, workletUrl, onFailure }) {
     resume,
     // Seconds of the stream rendered so far, and heard at `now`.
     rendered,
-    heard: (now) => heardTime(now) - streamStart - heldSeconds,
+    heard,
     clock: () => (audio ? [performance.now(), audio.currentTime] : null),
   };
 }

@@ -52,6 +52,9 @@ let check = null;
 // loading, ready, starting, running, paused, exited, checking, failed
 let state = 'loading';
 let userPaused = false;
+// Paused, but the worklet has not yet answered the hold, whose answer may
+// still move the picture on to the frame heard as the stream held.
+let pauseSettling = false;
 // The intro may run frames up to this one.
 let allowedFrame = 0;
 // Resumes the suspended intro.
@@ -218,9 +221,13 @@ function syncPause() {
     // may have gone on a little after a resume that was still settling.
     if (state === 'running') showFrame(heardFrame(performance.now()));
     state = 'paused';
+    pauseSettling = true;
     controls.setRunning(false);
     live.pause(document.hidden).then((heldAt) => {
-      if (state === 'paused' && heldAt !== null) showFrame(Math.max(shownFrame, Math.floor(heldAt * frameRateHz)));
+      // A later pause or resume has taken over.
+      if (heldAt === null) return;
+      if (state === 'paused') showFrame(Math.max(shownFrame, Math.floor(heldAt * frameRateHz)));
+      pauseSettling = false;
     });
     return;
   }
@@ -239,6 +246,7 @@ function syncPause() {
     } else if (resumed) {
       resumeLooks = 0;
       state = 'running';
+      pauseSettling = false;
       controls.setRunning(true);
       askTick();
     } else if (++resumeLooks * RESUME_LOOK_MS < AUDIO_START_TIMEOUT_MS) {
@@ -267,6 +275,7 @@ async function start() {
   startButton.hidden = true;
   state = 'starting';
   userPaused = false;
+  pauseSettling = false;
   say('starting sound');
   progress.hidden = true;
   if (firstWrites === null) {
@@ -468,7 +477,12 @@ async function main() {
 // ships to every visitor. It only reads the page's state, apart from
 // workletRecord(), which asks the worklet for a copy of samples it plays.
 window.mirax = {
-  status: () => ({ state, frame: intro ? intro._web_latest_frame() : 0, shown: shownFrame }),
+  // Paused only once the picture stands still: 'pausing' until then.
+  status: () => ({
+    state: state === 'paused' && pauseSettling ? 'pausing' : state,
+    frame: intro ? intro._web_latest_frame() : 0,
+    shown: shownFrame,
+  }),
   // The audio clock against the page's clock: [performance.now() ms,
   // AudioContext.currentTime s].
   clock: () => (live ? live.clock() : null),
