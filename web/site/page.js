@@ -19,13 +19,6 @@ window.miraxPageRuns = true;
 const LOOKAHEAD_S = 0.25;
 const TIMING_ENTRIES = 4096;
 const RESUME_LOOK_MS = 100;
-// How often the display loop sends the intro's writes to the worklet: in
-// Firefox every message the worklet receives leaves memory behind that is
-// not given back for hours (a worklet sent 60 small messages a second grew
-// 36 MB an hour), so they go in batches. The intro runs LOOKAHEAD_S ahead
-// of the sound rendered, so a batch still arrives well before its samples;
-// a resume sends at once.
-const SEND_EVERY_MS = 100;
 const NOTICE_SHOWN_MS = 6000;
 const SLOW_RESUME_MS = 300;
 // Keys the page keeps for itself; every other key goes to the intro.
@@ -74,8 +67,6 @@ let firstWrites = null;
 let resumeLooks = 0;
 // An animation frame is asked for tick().
 let tickAsked = false;
-// When the display loop last sent writes to the worklet.
-let lastSentMs = -Infinity;
 // When the shown frame changed (performance.now() ms) and to which frame,
 // the last TIMING_ENTRIES of them, in a ring that allocates nothing as the
 // intro plays: an array a frame, kept this long, would outlive the
@@ -196,7 +187,7 @@ function tick() {
   }
   picture.follow();
   const now = performance.now();
-  feed(now);
+  feed();
   // Never back: the heard time's estimate may waver by a quantum.
   showFrame(Math.max(shownFrame, heardFrame(now)), now);
   askTick();
@@ -204,14 +195,10 @@ function tick() {
 
 // The intro runs ahead of the sound rendered, and its writes go to the
 // worklet.
-function feed(now = null) {
+function feed() {
   runTo(Math.floor((live.rendered() + LOOKAHEAD_S) * frameRateHz) + 1);
-  if (now !== null && now - lastSentMs < SEND_EVERY_MS) return;
   const words = takeWrites();
-  if (words.length > 0) {
-    live.send(words);
-    lastSentMs = now ?? performance.now();
-  }
+  if (words.length > 0) live.send(words);
 }
 
 // One display-frame loop, however often the intro resumes.
