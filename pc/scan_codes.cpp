@@ -28,10 +28,11 @@ const Mapping MAPPINGS[] = {
     {83, 0x45}, {85, 0x37}, {86, 0x4A}, {87, 0x4E}, {89, 0x4F}, {90, 0x50}, {91, 0x51}, {92, 0x4B},
     {93, 0x4C}, {94, 0x4D}, {95, 0x47}, {96, 0x48}, {97, 0x49}, {98, 0x52}, {99, 0x53},  // keypad
     {224, 0x1D}, {225, 0x2A}, {226, 0x38}, {228, 0x1D}, {229, 0x36}, {230, 0x38},     // modifiers
-    // Cursor keys send E0h first on a real keyboard; the second byte is what
-    // stays in the port.
+    // Cursor keys, keypad / and keypad Enter send E0h first on a real
+    // keyboard; the second byte is what stays in the port.
     {73, 0x52}, {74, 0x47}, {75, 0x49}, {76, 0x53}, {77, 0x4F}, {78, 0x51}, {79, 0x4D}, {80, 0x4B},
     {81, 0x50}, {82, 0x48},
+    {84, 0x35}, {88, 0x1C},                                                   // keypad / and Enter
 };
 // clang-format on
 

@@ -21,6 +21,8 @@ TEST(ScanCodes, UsagesGiveTheMakeCodesTheIntroAndTheWindowRelyOn) {
         {4, 0x1E, "A"},
         {39, 0x0B, "0, after 9"},
         {82, 0x48, "cursor up, the byte after E0h"},
+        {88, 0x1C, "keypad Enter, Enter's code after E0h"},
+        {84, 0x35, "keypad /, /'s code after E0h"},
         {0, 0, "no key"},
         {231, 0, "right GUI, which has no one-byte code"},
     };

@@ -142,7 +142,10 @@ toggles=$(figure "$log" fullscreen_toggles)
 delay_ms=$(figure "$log" picture_delay_ms)
 shown_ms=$(figure "$log" picture_after_frame_ms_min)
 said="picture delay ${delay_ms:-?} ms, frames presented ${shown_ms:-?} to $(figure "$log" picture_after_frame_ms_max) ms after they began"
-if [ "$(figure "$log" schedule_restarts)" != 0 ]; then
+restarts=$(figure "$log" schedule_restarts)
+if [ -z "$restarts" ]; then
+  fail "picture delay: the pacing log $log has no schedule_restarts line"
+elif [ "$restarts" != 0 ]; then
   pass "picture delay: not checked, the schedule restarted (a loaded machine)"
 elif [ -n "$shown_ms" ] && [ -n "$delay_ms" ] && [ -n "$(figure "$log" frame0_monotonic_ns)" ] &&
      awk -v s="$shown_ms" -v d="$delay_ms" 'BEGIN { exit !(s >= d - 0.1) }'; then
