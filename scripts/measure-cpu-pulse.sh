@@ -40,22 +40,14 @@ for tool in Xvfb dosbox pulseaudio pactl xdotool; do
     { echo "measure-cpu-pulse: $tool is missing (apt-get install xvfb dosbox pulseaudio pulseaudio-utils xdotool)" >&2; exit 1; }
 done
 
-work=$(mktemp -d)
+source "$root/scripts/lib/started_processes.sh"
+begin_work
 xvfb_pid=
 pulse_pid=
 recorder=
 stamper=
 running=
 stop() { [ -z "$1" ] || { kill "$1" 2>/dev/null; wait "$1" 2>/dev/null; } || true; }
-cleanup() {
-  stop "$running"
-  stop "$recorder"
-  stop "$stamper"
-  stop "$pulse_pid"
-  stop "$xvfb_pid"
-  rm -rf "$work"
-}
-trap cleanup EXIT
 source "$root/tests/e2e/lib/xvfb.sh"
 source "$root/tests/e2e/lib/pulse.sh"
 unset SDL_AUDIODRIVER
@@ -67,18 +59,23 @@ measure() {
   local name=$1 driver=$2 streams cpu server x window
   shift 2
   start_xvfb 401 440
+  servers+=("$xvfb_pid")
   start_pulse "$work/$name" || { echo "measure-cpu-pulse: PulseAudio did not start: $pulse_failure" >&2; exit 1; }
+  servers+=("$pulse_pid")
   if [ -n "$record" ] && [ "$name" = mirax ]; then
     # parec's samples go through a reader that notes when they arrive.
     mkfifo "$work/pcm"
     "$python" "$root/scripts/lib/sink_sync.py" stamp "$record" 48000 <"$work/pcm" &
     stamper=$!
+    pids+=("$stamper")
     parec -d null.monitor --raw --format=s16le --rate=48000 --channels=2 --latency-msec=5 >"$work/pcm" &
     recorder=$!
+    pids+=("$recorder")
     export MIRAX_PACING_LOG=$record.pacing
   fi
   SDL_AUDIODRIVER=$driver "$@" >"$work/$name.out" 2>"$work/$name.err" &
   running=$!
+  pids+=("$running")
   sleep $((seconds / 2))
   streams=$(pactl list short sink-inputs | wc -l)
   # The server's latency for the stream (its buffer and the sink's), 20

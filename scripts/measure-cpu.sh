@@ -38,16 +38,11 @@ for tool in Xvfb dosbox xdotool; do
   command -v "$tool" >/dev/null || { echo "measure-cpu: $tool is missing (apt-get install xvfb dosbox xdotool)" >&2; exit 1; }
 done
 
-work=$(mktemp -d)
+source "$root/scripts/lib/started_processes.sh"
+begin_work
 xvfb_pid=
 running=
 ended_cpu=
-cleanup() {
-  [ -z "$running" ] || kill "$running" 2>/dev/null || true
-  [ -z "$xvfb_pid" ] || { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; } || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 source "$root/tests/e2e/lib/xvfb.sh"
 export SDL_AUDIODRIVER=disk
 from_s=1
@@ -112,9 +107,11 @@ measure() {
   shift 4
   # The window tests' private displays (1024x768, room for both windows).
   start_xvfb 241 280
+  servers+=("$xvfb_pid")
   started=$(date +%s.%N)
   SDL_DISKAUDIODELAY=$delay SDL_DISKAUDIOFILE="$work/$name.raw" "$@" >"$work/$name.out" 2>"$work/$name.err" &
   running=$!
+  pids+=("$running")
   sleep "$from_s"
   early=$(file_bytes "$work/$name.raw")
   sleep $((steady_from_s - from_s))

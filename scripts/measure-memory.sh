@@ -16,15 +16,15 @@ mirax=$build/apps/mirax
 command -v Xvfb >/dev/null || { echo "measure-memory: Xvfb is missing (apt-get install xvfb)" >&2; exit 1; }
 [ "$seconds" -ge 70 ] || { echo "measure-memory: at least 70 s" >&2; exit 1; }
 
-work=$(mktemp -d)
-xvfb_pid=
-pid=
-trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null; [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"' EXIT
+source "$(dirname "$0")/lib/started_processes.sh"
+begin_work
 source "$(dirname "$0")/../tests/e2e/lib/xvfb.sh"
 start_xvfb 361 380
+servers+=("$xvfb_pid")
 
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "$mirax" >/dev/null 2>"$work/stderr.txt" &
 pid=$!
+pids+=("$pid")
 start=$(date +%s)
 # kb NAME: a line of the program's status, in kB.
 kb() { awk -v n="$1:" '$1 == n { print $2 }' "/proc/$pid/status"; }
@@ -40,7 +40,6 @@ while :; do
 done
 kill -TERM "$pid"
 wait "$pid" || true
-pid=
 read -r rss1 hwm1 anon1 data1 <<<"$at_minute"
 awk -v r1="$rss1" -v h1="$hwm1" -v a1="$anon1" -v d1="$data1" -v r="$rss" -v h="$hwm" -v a="$anon" -v d="$data" \
     -v s="$now" 'BEGIN {

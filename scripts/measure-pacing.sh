@@ -18,15 +18,16 @@ for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "measure-pacing: $tool is missing (apt-get install xvfb xdotool)" >&2; exit 1; }
 done
 
-work=$(mktemp -d)
-xvfb_pid=
-trap '[ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"' EXIT
+source "$(dirname "$0")/lib/started_processes.sh"
+begin_work
 # The window tests' private Xvfb (1024x768, room for the 960x720 window).
 source "$(dirname "$0")/../tests/e2e/lib/xvfb.sh"
 start_xvfb 200 240
+servers+=("$xvfb_pid")
 
 MIRAX_PACING_LOG="$work/pacing.txt" "$mirax" >"$work/stdout.txt" 2>"$work/stderr.txt" &
 pid=$!
+pids+=("$pid")
 sleep "$seconds"
 window=$(xdotool search --name '^mirax$' | head -n 1)
 [ -n "$window" ] && xdotool windowfocus "$window" 2>/dev/null || true

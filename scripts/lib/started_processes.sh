@@ -5,7 +5,9 @@
 # (the programs the script starts) and `servers` (the X servers they show
 # on); the script adds each PID it starts to one of them. On the script's
 # exit end_started ends each program by its PID and waits for it, then
-# each server, and removes the folder.
+# each server, and removes the folder. A script may end a program itself
+# sooner and leave it in its list: only a PID that is still a child of the
+# script is ended, since one reaped may since name another's process.
 begin_work() {
   work=$(mktemp -d)
   pids=()
@@ -13,11 +15,25 @@ begin_work() {
   trap end_started EXIT
 }
 
+# started_child PID: whether PID is a process this script started that
+# has not been reaped.
+# The parent is the second field after the program's name, which ends at
+# the stat line's last ")".
+started_child() {
+  local stat fields
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  read -r -a fields <<<"${stat##*) }"
+  [ "${fields[1]}" = "$$" ]
+}
+
 # end_started: what begin_work's trap runs.
 end_started() {
   local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do started_child "$pid" && kill "$pid" 2>/dev/null; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  for pid in "${servers[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+  for pid in "${servers[@]}"; do
+    started_child "$pid" && kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null || true
+  done
   rm -rf "$work"
 }
