@@ -37,20 +37,6 @@ FEWEST_A_SECOND=67
 MOST_A_SECOND=75
 MOST_HURRIED_IN_A_ROW=8
 
-mirax_ended() { ! kill -0 "$mirax_pid" 2>/dev/null; }
-# Whether the window of the mirax started last is up (sets $window), or
-# that mirax has ended (the wait for it is over either way).
-window_or_end() {
-  window=$(xdotool search --name '^mirax$' 2>/dev/null | head -1)
-  [ -n "$window" ] || mirax_ended
-}
-# Waits for the window of the mirax started last; sets $window.
-wait_for_window() {
-  window=""
-  wait_for window_or_end
-  [ -n "$window" ]
-}
-
 # Waits for the mirax started last to end; sets $status.
 wait_for_end() {
   wait_for mirax_ended || { fail "$1: still running $WAIT_LIMIT_S s after the end was asked"; kill -KILL "$mirax_pid"; }

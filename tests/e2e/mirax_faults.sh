@@ -25,19 +25,6 @@ done
 source "$(dirname "$0")/lib/xvfb.sh"
 window_test_setup 141 190
 
-mirax_ended() { ! kill -0 "$mirax_pid" 2>/dev/null; }
-# Whether a mirax window is there (sets $window) or mirax has ended.
-window_or_end() {
-  window=$(xdotool search --name '^mirax$' 2>/dev/null | head -1)
-  [ -n "$window" ] || mirax_ended
-}
-# Waits for the window of the mirax started last; sets $window.
-wait_for_window() {
-  window=""
-  wait_for window_or_end
-  [ -n "$window" ]
-}
-
 # Sends SIGNAL once the window is up, then waits; sets $status.
 signal_and_wait() {
   if wait_for_window; then

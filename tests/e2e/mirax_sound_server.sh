@@ -33,10 +33,6 @@ LEAD_MS=88.33
 FRAME_MS=14.268
 
 figure() { awk -v n="$2" '$1 == n { print $2 }' "$1"; }
-window_or_end() {
-  window=$(xdotool search --name '^mirax$' 2>/dev/null | head -1)
-  [ -n "$window" ] || ! kill -0 "$mirax_pid" 2>/dev/null
-}
 
 # run NAME DRIVER: runs mirax on SDL's audio DRIVER until its window is
 # up, then ends it as a closed window does (SIGTERM: Esc at its first
@@ -45,9 +41,7 @@ run() {
   log=$work/$1.log
   SDL_AUDIODRIVER=$2 MIRAX_PACING_LOG="$log" timeout -k 5 "$RUN_LIMIT_S" "$mirax" >/dev/null 2>"$work/$1.err" &
   mirax_pid=$!
-  window=""
-  wait_for window_or_end
-  [ -z "$window" ] || kill -TERM "$mirax_pid"
+  ! wait_for_window || kill -TERM "$mirax_pid"
   wait "$mirax_pid"
   status=$?
   mirax_pid=""

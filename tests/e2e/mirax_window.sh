@@ -27,20 +27,11 @@ done
 source "$(dirname "$0")/lib/xvfb.sh"
 window_test_setup 90 140
 
-# Whether mirax's window is there (sets $window) or mirax has ended.
-window_or_end() {
-  window=$(xdotool search --name '^mirax$' 2>/dev/null | head -1)
-  [ -n "$window" ] || mirax_ended
-}
-mirax_ended() { ! kill -0 "$mirax_pid" 2>/dev/null; }
-
 # Starts mirax in the background and waits for its window; sets $window.
 start_mirax() {
-  window=""
   timeout -k 5 "$RUN_LIMIT_S" "$mirax" >"$work/$1.out" 2>"$work/$1.err" &
   mirax_pid=$!
-  wait_for window_or_end
-  [ -n "$window" ]
+  wait_for_window
 }
 
 # Waits for mirax to end; sets $status to its exit status.

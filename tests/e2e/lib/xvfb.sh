@@ -65,5 +65,20 @@ window_test_cleanup() {
   rm -rf "$work"
 }
 
+# Whether the mirax in $mirax_pid has ended.
+mirax_ended() { ! kill -0 "$mirax_pid" 2>/dev/null; }
+# Whether a mirax window is up (sets $window) or the mirax in $mirax_pid
+# has ended: the wait for its window is over either way.
+window_or_end() {
+  window=$(xdotool search --name '^mirax$' 2>/dev/null | head -1)
+  [ -n "$window" ] || mirax_ended
+}
+# Waits for the window of the mirax in $mirax_pid; sets $window.
+wait_for_window() {
+  window=""
+  wait_for window_or_end
+  [ -n "$window" ]
+}
+
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
