@@ -16,9 +16,8 @@ begin_work() {
 }
 
 # started_child PID: whether PID is a process this script started that
-# has not been reaped.
-# The parent is the second field after the program's name, which ends at
-# the stat line's last ")".
+# has not been reaped: its parent, the second field after the program's
+# name (which ends at the stat line's last ")"), is this shell.
 started_child() {
   local stat fields
   stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1

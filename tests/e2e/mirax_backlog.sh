@@ -45,9 +45,6 @@ wait_for_end() {
   mirax_pid=""
 }
 
-# figure LOG NAME: a figure of a pacing log.
-figure() { awk -v n="$2" '$1 == n { print $2 }' "$1"; }
-
 # 1. A stop of 10 s.
 # Not under timeout: the signals go to mirax itself. In a session of its
 # own (setsid, which execs mirax in place here: a background job is no

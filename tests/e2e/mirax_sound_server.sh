@@ -24,15 +24,11 @@ grep -q '^LIBPULSE_FOUND:INTERNAL=1$' "$build/CMakeCache.txt" ||
 source "$(dirname "$0")/lib/xvfb.sh"
 source "$(dirname "$0")/lib/pulse.sh"
 window_test_setup 441 470
-pulse_pid=""
-trap '[ -z "$pulse_pid" ] || { kill "$pulse_pid" 2>/dev/null; wait "$pulse_pid" 2>/dev/null; }; window_test_cleanup' EXIT
 
 # The schedule's lead (a device buffer of 4,096 samples and 3 ms at 48 kHz)
 # and a frame, in ms.
 LEAD_MS=88.33
 FRAME_MS=14.268
-
-figure() { awk -v n="$2" '$1 == n { print $2 }' "$1"; }
 
 # run NAME DRIVER: runs mirax on SDL's audio DRIVER until its window is
 # up, then ends it as a closed window does (SIGTERM: Esc at its first

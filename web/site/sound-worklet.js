@@ -86,8 +86,9 @@ class MiraxSound extends AudioWorkletProcessor {
       return true;
     }
     // Sample by sample, without a view or an iterator a quantum: this runs
-    // hundreds of times a second for as long as the intro plays, and the
-    // worklet's garbage is collected late.
+    // hundreds of times a second for as long as the intro plays, and
+    // Firefox does not collect a worklet's garbage for hours (docs/web.md,
+    // "What grows in Firefox").
     for (let done = 0; done < count;) {
       if (this.blockAt === this.blockSamples) this.renderBlock();
       const n = Math.min(count - done, this.blockSamples - this.blockAt);

@@ -43,11 +43,13 @@ start_xvfb() {
 # The common frame of a window test: a scratch folder in $work, `fail` and
 # `pass` counting into $failures, a private Xvfb on a display in FIRST..LAST,
 # and SDL kept to that display with no sound device. On exit the mirax in
-# $mirax_pid (if any) and the server are stopped and $work removed.
+# $mirax_pid (if any), the sound server in $pulse_pid (if any, see
+# pulse.sh) and the X server are stopped and $work removed.
 window_test_setup() {
   work=$(mktemp -d)
   xvfb_pid=""
   mirax_pid=""
+  pulse_pid=""
   failures=0
   trap window_test_cleanup EXIT
   start_xvfb "$1" "$2"
@@ -61,9 +63,13 @@ window_test_setup() {
 
 window_test_cleanup() {
   [ -n "$mirax_pid" ] && kill -KILL "$mirax_pid" 2>/dev/null
+  [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null && wait "$pulse_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
+
+# figure LOG NAME: the value of the line "NAME VALUE" of a pacing log.
+figure() { awk -v n="$2" '$1 == n { print $2 }' "$1"; }
 
 # Whether the mirax in $mirax_pid has ended.
 mirax_ended() { ! kill -0 "$mirax_pid" 2>/dev/null; }
